@@ -1,0 +1,57 @@
+#include "ui/MainComponent.h"
+#include "updfile/UpdFileDiscovery.h"
+#include "updfile/UpdFileFormat.h"
+
+void MainComponent::CheckUpdFile()
+{
+    CheckUpdFileIn (updfile::updateFileDirectory());
+}
+
+void MainComponent::CheckUpdFileIn (const juce::File& directory)
+{
+    const juce::File chosen = updfile::pickUpdFile (directory);
+    if (chosen == juce::File() || ! chosen.exists())
+    {
+        m_updFileValid = 0;
+        storeStatus (m_status, ERR_FILE_NOT_FOUND);
+        return;
+    }
+
+    const int result = ParseUpdFile (chosen, updfile::kFileSize, &m_fileDate, m_fileVersion);
+    for (auto& image : m_updImage)
+        image.m_state = result;
+
+    if (result == ERR_FILE_NOT_FOUND) // vanished between discovery and validation
+        storeStatus (m_status, ERR_UNEXPECTED);
+    else if (result != IMAGE_VALID)
+        storeStatus (m_status, result);
+    else
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto& layout = kUpdImageLayout[i];
+            m_updImage[i] = { chosen, layout.size, layout.fileOffset, layout.address, IMAGE_VALID, layout.cmd };
+        }
+        m_updFileValid = 8;
+    }
+}
+
+int MainComponent::ParseUpdFile (const juce::File& file, int expectedSize, unsigned int* date, juce::String& version)
+{
+    const updfile::Verdict v = updfile::judgeFile (file, expectedSize);
+    if (v.dateRead && date != nullptr)
+        *date = v.date;
+    if (v.versionRead)
+        version = v.version;
+    return v.code;
+}
+
+bool MainComponent::CheckSysVer (juce::String& version)
+{
+    return updfile::versionTextFault (version) < 0;
+}
+
+unsigned short MainComponent::CalcCRC (const unsigned char* data, long length)
+{
+    return updfile::crc16Xmodem (data, length);
+}
