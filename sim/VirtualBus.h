@@ -1,0 +1,79 @@
+#pragma once
+
+#include "hid/MakerIds.h"
+#include "sim/Simulator.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// A faked kernel (umockdev testbed) on which simulated controllers appear as
+// real USB HID devices: a usb_device -> usb_interface -> hid -> hidraw chain in
+// sysfs, a /dev/hidrawN node, and udev "add"/"remove" uevents.
+//
+// The process must run under umockdev-wrapper (or with libumockdev-preload in
+// LD_PRELOAD) for its own udev and /dev accesses to reach the testbed; child
+// processes inherit the preload and UMOCKDEV_DIR.
+//
+// Framing on the node (a pseudo-terminal under umockdev): the host writes
+// 65 bytes per report (report ID 0, then 64); the bus accumulates the byte
+// stream and cuts it every 65 bytes. Each answer is written to the node with
+// one write of 64 bytes (fewer for the short-report fault), so a host read of
+// 64 bytes returns one answer.
+namespace sim
+{
+struct UsbPlace
+{
+    int busnum = 1;
+    std::string devpath = "2";
+    int bcdDevice = 0x0100;
+    int vendorId = kMakerVendorId;
+    int productId = kQdxVemo4ProductId;
+};
+
+class VirtualBus
+{
+public:
+    VirtualBus();
+    ~VirtualBus(); // unplugs everything, stops the service threads
+
+    VirtualBus (const VirtualBus&) = delete;
+    VirtualBus& operator= (const VirtualBus&) = delete;
+
+    // True when this process runs with the umockdev preload library.
+    static bool inMockEnvironment();
+
+    // The simulator must outlive the bus or its unplugging. A service thread
+    // answers the node's requests through sim.handle().
+    int plugController (Simulator& sim, const UsbPlace& place = {});
+    int plugForeign (const UsbPlace& place); // another HID device; never answers
+
+    void unplug (int id);    // "remove" uevents (children first), then the sysfs devices go
+    void plugAgain (int id); // the same device, same place, comes back ("add" uevents)
+
+    bool isPlugged (int id) const;
+    int plugCount (int id) const; // how often the device has appeared on the bus
+
+    std::string nodePath (int id) const;   // "/dev/hidrawN"
+    std::string sysPath (int id) const;    // sysfs path of the hidraw device
+    std::string usbSysPath (int id) const; // sysfs path of the usb_device parent
+    std::string rootDir() const;           // the testbed's root (UMOCKDEV_DIR)
+
+    // Waits until the controller has received at least n requests in all.
+    bool waitForRequests (int id, std::size_t n, int timeoutMs) const;
+    // Waits until the device has appeared `count` times and is on the bus
+    // (count 2 = it came back once, e.g. after the restart that ends an update).
+    bool waitForPlugCount (int id, int count, int timeoutMs) const;
+    // Waits until the device has left the bus.
+    bool waitForUnplugged (int id, int timeoutMs) const;
+
+    // Runs fn with the controller's simulator while no request is served,
+    // so that a test may read or change it safely while a host is talking.
+    void withSimulator (int id, const std::function<void (Simulator&)>& fn);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+} // namespace sim
