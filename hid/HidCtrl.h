@@ -1,0 +1,53 @@
+#pragma once
+
+#include "hid/HidHandler.h"
+
+#include <atomic>
+#include <cstddef>
+
+class HidUtil;
+
+// The device link as the rest of the program sees it: owns the HidUtil that
+// talks to the controller, keeps the connection state, the controller's
+// version and a copy of the last accepted input report, and passes every
+// event on to its own handler.
+//
+// initialize, finalize and the three callbacks run on the message thread;
+// sendData runs on the update thread.
+class HidCtrl : public HidHandler
+{
+public:
+    HidCtrl();
+    ~HidCtrl() override;
+
+    HidCtrl (const HidCtrl&) = delete;
+    HidCtrl& operator= (const HidCtrl&) = delete;
+
+    // True when a controller is adopted now. False with no controller
+    // attached still leaves the arrival notification armed.
+    bool initialize (HidHandler* handler, int type);
+
+    // Sends one output report (report ID 0 and the bytes). False when not
+    // connected, after finalize, or when the whole report could not be sent.
+    bool sendData (unsigned char* data, unsigned long length);
+
+    // Safe to run more than once; afterwards no event reaches the handler.
+    void finalize();
+
+    void removalCallBack() override;
+    void matchingCallBack() override;
+    void inputCallBack (int) override;
+
+private:
+    HidHandler* m_pHandler = nullptr;
+    // Read by sendData on the update thread while finalize may retract it.
+    std::atomic<HidUtil*> m_pHidUtil { nullptr };
+    std::atomic<int> m_sendersInside { 0 };
+
+public:
+    // 1 while a controller is adopted; read by the update thread.
+    std::atomic<int> m_connected { 0 };
+    int m_version = 0;
+    unsigned char m_inputData[64] = {};
+    size_t m_inputLength = 0;
+};
