@@ -51,6 +51,9 @@ public:
     void unplug (int id);    // "remove" uevents (children first), then the sysfs devices go
     void plugAgain (int id); // the same device, same place, comes back ("add" uevents)
 
+    // How long a restarting controller stays away before it comes back.
+    void setRestartDelay (int ms);
+
     bool isPlugged (int id) const;
     int plugCount (int id) const; // how often the device has appeared on the bus
 

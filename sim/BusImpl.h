@@ -1,0 +1,56 @@
+#pragma once
+
+#include "sim/SysfsChain.h"
+#include "sim/VirtualBus.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+
+namespace sim
+{
+// One device of the bus, across its pluggings.
+struct BusSlot
+{
+    int id = 0;
+    UsbPlace place;
+    Simulator* sim = nullptr; // null for a foreign device
+    SysfsChain chain;
+    int masterFd = -1;        // device end of the node's pseudo-terminal (owned by umockdev)
+    int peerFd = -1;          // our own open of the node's end, so the device end never hangs up
+    bool plugged = false;
+    int plugCount = 0;
+    std::thread service;
+    int wake[2] = { -1, -1 }; // written to stop the service thread
+};
+
+struct VirtualBus::Impl
+{
+    UMockdevTestbed* testbed = nullptr;
+    std::string root;
+    mutable std::mutex mutex; // testbed calls, slot state and every simulator
+    mutable std::condition_variable changed;
+    std::map<int, std::unique_ptr<BusSlot>> slots;
+    int nextId = 1;
+    int nextMinor = 0;
+    int nextHidSequence = 1;
+    int nextDevnum = 2;
+    int restartDelayMs = 0;
+
+    BusSlot& slot (int id) const;
+    void attach (BusSlot& s);  // mutex held: builds sysfs and the node, "add" uevents
+    void detach (BusSlot& s);  // mutex held: "remove" uevents, sysfs and node gone, node hung up
+    void startService (BusSlot& s);
+    void stopService (BusSlot& s); // mutex NOT held: wakes and joins the service thread
+    void serve (BusSlot& s);       // body of the service thread
+};
+
+// Writes all of data to a non-blocking descriptor; false when woken to stop.
+bool writeAll (int fd, const std::uint8_t* data, std::size_t len, int wakeFd);
+// Waits ms milliseconds; false when woken to stop.
+bool pause (int ms, int wakeFd);
+} // namespace sim

@@ -1,0 +1,186 @@
+#include "sim/BusImpl.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace sim
+{
+namespace
+{
+constexpr std::size_t kHostReport = kReportSize + 1; // report ID 0, then the report
+} // namespace
+
+bool pause (int ms, int wakeFd)
+{
+    pollfd p { wakeFd, POLLIN, 0 };
+    return poll (&p, 1, ms) == 0;
+}
+
+bool writeAll (int fd, const std::uint8_t* data, std::size_t len, int wakeFd)
+{
+    while (len > 0)
+    {
+        const ssize_t n = write (fd, data, len);
+        if (n > 0)
+        {
+            data += n;
+            len -= std::size_t (n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return true; // the node is gone; nothing more to deliver
+        pollfd p[2] = { { fd, POLLOUT, 0 }, { wakeFd, POLLIN, 0 } };
+        poll (p, 2, -1);
+        if (p[1].revents != 0)
+            return false;
+    }
+    return true;
+}
+
+// Before a device leaves, the host gets the chance to read what was sent:
+// a hang-up discards the node's unread bytes.
+static void waitDrained (const BusSlot& s, int timeoutMs, int wakeFd)
+{
+    int unread = 0;
+    for (int waited = 0; waited < timeoutMs; ++waited)
+        if (ioctl (s.peerFd, FIONREAD, &unread) != 0 || unread == 0 || ! pause (1, wakeFd))
+            return;
+}
+
+static bool sendAnswers (const Simulator::Reaction& r, BusSlot& s)
+{
+    for (const auto& a : r.answers) // one write per report: one host read each
+        if (! writeAll (s.masterFd, a.data(), a.size(), s.wake[0]))
+            return false;
+    return true;
+}
+
+// The end of an update: the device leaves the bus and comes back with its new flash.
+static bool restart (VirtualBus::Impl& bus, BusSlot& s)
+{
+    waitDrained (s, 1000, s.wake[0]);
+    std::unique_lock<std::mutex> lock (bus.mutex);
+    bus.detach (s);
+    const int delayMs = bus.restartDelayMs;
+    lock.unlock();
+    if (! pause (delayMs, s.wake[0]))
+        return false;
+    lock.lock();
+    bus.attach (s);
+    return true;
+}
+
+// One host report: the simulator's reaction, carried out. False when the
+// service must end (stop asked, or the device left the bus).
+static bool react (VirtualBus::Impl& bus, BusSlot& s, const std::uint8_t* report)
+{
+    Simulator::Reaction r;
+    {
+        std::lock_guard<std::mutex> lock (bus.mutex);
+        r = s.sim->handle (report, kReportSize);
+        bus.changed.notify_all();
+    }
+    if (r.delayMs > 0 && ! pause (r.delayMs, s.wake[0]))
+        return false;
+    if (! r.leaveBefore && ! sendAnswers (r, s))
+        return false;
+    if (r.leaveBefore || r.leaveAfter)
+    {
+        waitDrained (s, 1000, s.wake[0]);
+        std::lock_guard<std::mutex> lock (bus.mutex);
+        bus.detach (s);
+        return false;
+    }
+    return ! r.restart || restart (bus, s);
+}
+
+void VirtualBus::Impl::serve (BusSlot& s)
+{
+    std::vector<std::uint8_t> pending;
+    std::uint8_t chunk[4096];
+    for (;;)
+    {
+        pollfd p[2] = { { s.masterFd, POLLIN, 0 }, { s.wake[0], POLLIN, 0 } };
+        if (poll (p, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (p[1].revents != 0)
+            return;
+        const ssize_t n = read (s.masterFd, chunk, sizeof chunk);
+        if (n <= 0 || s.sim == nullptr)
+            continue; // a foreign device swallows what it gets
+        pending.insert (pending.end(), chunk, chunk + n);
+        // The node is a byte stream: the host's writes may come split or joined.
+        std::size_t used = 0;
+        for (; pending.size() - used >= kHostReport; used += kHostReport)
+            if (! react (*this, s, pending.data() + used + 1))
+                return;
+        pending.erase (pending.begin(), pending.begin() + long (used));
+    }
+}
+
+std::string VirtualBus::nodePath (int id) const
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    return m_impl->slot (id).chain.node;
+}
+
+std::string VirtualBus::sysPath (int id) const
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    return m_impl->slot (id).chain.hidraw;
+}
+
+std::string VirtualBus::usbSysPath (int id) const
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    return m_impl->slot (id).chain.usb;
+}
+
+std::string VirtualBus::rootDir() const { return m_impl->root; }
+
+bool VirtualBus::isPlugged (int id) const
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    return m_impl->slot (id).plugged;
+}
+
+int VirtualBus::plugCount (int id) const
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    return m_impl->slot (id).plugCount;
+}
+
+bool VirtualBus::waitForRequests (int id, std::size_t n, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock (m_impl->mutex);
+    const BusSlot& s = m_impl->slot (id);
+    return m_impl->changed.wait_for (lock, std::chrono::milliseconds (timeoutMs),
+                                     [&] { return s.sim != nullptr && s.sim->requests().size() >= n; });
+}
+
+bool VirtualBus::waitForPlugCount (int id, int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock (m_impl->mutex);
+    const BusSlot& s = m_impl->slot (id);
+    return m_impl->changed.wait_for (lock, std::chrono::milliseconds (timeoutMs),
+                                     [&] { return s.plugged && s.plugCount >= count; });
+}
+
+bool VirtualBus::waitForUnplugged (int id, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock (m_impl->mutex);
+    const BusSlot& s = m_impl->slot (id);
+    return m_impl->changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return ! s.plugged; });
+}
+
+void VirtualBus::withSimulator (int id, const std::function<void (Simulator&)>& fn)
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    BusSlot& s = m_impl->slot (id);
+    if (s.sim != nullptr)
+        fn (*s.sim);
+}
+} // namespace sim

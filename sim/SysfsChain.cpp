@@ -1,0 +1,72 @@
+#include "sim/SysfsChain.h"
+
+#include <cstdio>
+
+namespace sim
+{
+namespace
+{
+const char* const kHostController = "/devices/pci0000:00/0000:00:14.0";
+
+std::string format (const char* fmt, int a, int b = 0, int c = 0)
+{
+    char text[64];
+    std::snprintf (text, sizeof text, fmt, a, b, c);
+    return text;
+}
+
+std::string usbDevice (const std::string& path, const UsbPlace& p, const ChainNumbers& n, bool controller)
+{
+    return "P: " + path + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n"
+           + "E: PRODUCT=" + format ("%x/%x/%x", p.vendorId, p.productId, p.bcdDevice) + "\n"
+           + "E: BUSNUM=" + format ("%03d", p.busnum) + "\nE: DEVNUM=" + format ("%03d", n.devnum) + "\n"
+           + "A: idVendor=" + format ("%04x", p.vendorId) + "\nA: idProduct=" + format ("%04x", p.productId)
+           + "\nA: bcdDevice=" + format ("%04x", p.bcdDevice) + "\nA: busnum=" + std::to_string (p.busnum)
+           + "\nA: devnum=" + std::to_string (n.devnum) + "\nA: devpath=" + p.devpath
+           + "\nA: manufacturer=" + (controller ? "QDX" : "Generic") + "\nA: product="
+           + (controller ? "QDX-Vemo4" : "USB Keyboard") + "\nA: speed=12\nA: bDeviceClass=00\n\n";
+}
+
+std::string usbInterface (const std::string& path)
+{
+    return "P: " + path + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\n"
+           + "A: bInterfaceClass=03\nA: bInterfaceNumber=00\nA: bNumEndpoints=02\n\n";
+}
+
+std::string hidDevice (const std::string& path, const UsbPlace& p, bool controller)
+{
+    const std::string name = controller ? "QDX QDX-Vemo4" : "Generic USB Keyboard";
+    return "P: " + path + "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\n"
+           + "E: HID_ID=" + format ("0003:%08X:%08X", p.vendorId, p.productId) + "\n"
+           + "E: HID_NAME=" + name + "\nE: HID_PHYS=usb-0000:00:14.0-" + p.devpath + "/input0\n"
+           + "E: HID_UNIQ=\nE: MODALIAS=" + format ("hid:b0003g0001v%08Xp%08X", p.vendorId, p.productId)
+           + "\n\n";
+}
+
+std::string hidrawDevice (const std::string& path, int minor)
+{
+    const std::string name = "hidraw" + std::to_string (minor);
+    return "P: " + path + "\nN: " + name + "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/" + name
+           + "\nE: MAJOR=240\nE: MINOR=" + std::to_string (minor) + "\n\n";
+}
+} // namespace
+
+SysfsChain makeSysfsChain (const UsbPlace& p, const ChainNumbers& n, bool controller)
+{
+    SysfsChain c;
+    const std::string usb = std::string (kHostController) + "/usb" + std::to_string (p.busnum) + "/"
+                            + std::to_string (p.busnum) + "-" + p.devpath;
+    const std::string iface = usb + "/" + std::to_string (p.busnum) + "-" + p.devpath + ":1.0";
+    const std::string hid = iface + "/" + format ("0003:%04X:%04X", p.vendorId, p.productId)
+                            + format (".%04X", n.hidSequence);
+    const std::string hidraw = hid + "/hidraw/hidraw" + std::to_string (n.hidrawMinor);
+    c.description = usbDevice (usb, p, n, controller) + usbInterface (iface) + hidDevice (hid, p, controller)
+                    + hidrawDevice (hidraw, n.hidrawMinor);
+    c.usb = "/sys" + usb;
+    c.interface = "/sys" + iface;
+    c.hid = "/sys" + hid;
+    c.hidraw = "/sys" + hidraw;
+    c.node = "/dev/hidraw" + std::to_string (n.hidrawMinor);
+    return c;
+}
+} // namespace sim

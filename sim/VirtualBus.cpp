@@ -1,0 +1,197 @@
+#include "sim/BusImpl.h"
+
+#include <umockdev.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim
+{
+namespace
+{
+void addDevices (UMockdevTestbed* testbed, const std::string& description)
+{
+    GError* error = nullptr;
+    if (! umockdev_testbed_add_from_string (testbed, description.c_str(), &error))
+    {
+        const std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error (&error);
+        throw std::runtime_error ("umockdev refused the device: " + message);
+    }
+}
+
+// Raw mode, so that no byte is translated or echoed back to the device end;
+// non-blocking, so that a host that stops reading never blocks the service.
+void prepareDeviceEnd (BusSlot& s)
+{
+    termios tio {};
+    tcgetattr (s.masterFd, &tio);
+    cfmakeraw (&tio);
+    tcsetattr (s.masterFd, TCSANOW, &tio);
+    fcntl (s.masterFd, F_SETFL, fcntl (s.masterFd, F_GETFL) | O_NONBLOCK);
+    fcntl (s.masterFd, F_SETFD, FD_CLOEXEC); // a child must not keep the node alive
+    s.peerFd = ioctl (s.masterFd, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+// The device end belongs to umockdev, which closes it with the testbed. Putting
+// /dev/null in its place hangs the node up for the host, as an unplug does,
+// and keeps the descriptor number umockdev holds valid.
+void hangUp (BusSlot& s)
+{
+    const int null = open ("/dev/null", O_RDWR | O_CLOEXEC);
+    dup2 (null, s.masterFd);
+    close (null);
+    if (s.peerFd >= 0)
+        close (s.peerFd);
+    s.masterFd = s.peerFd = -1;
+}
+} // namespace
+
+BusSlot& VirtualBus::Impl::slot (int id) const
+{
+    const auto it = slots.find (id);
+    if (it == slots.end())
+        throw std::out_of_range ("no device " + std::to_string (id) + " on the virtual bus");
+    return *it->second;
+}
+
+void VirtualBus::Impl::attach (BusSlot& s)
+{
+    ChainNumbers numbers;
+    numbers.hidrawMinor = nextMinor++;
+    numbers.hidSequence = nextHidSequence++;
+    numbers.devnum = nextDevnum++;
+    s.chain = makeSysfsChain (s.place, numbers, s.sim != nullptr);
+    addDevices (testbed, s.chain.description); // sends the "add" uevents, parents first
+    s.masterFd = umockdev_testbed_get_dev_fd (testbed, s.chain.node.c_str());
+    prepareDeviceEnd (s);
+    s.plugged = true;
+    ++s.plugCount;
+    changed.notify_all();
+}
+
+void VirtualBus::Impl::detach (BusSlot& s)
+{
+    if (! s.plugged)
+        return;
+    const std::string chain[] = { s.chain.hidraw, s.chain.hid, s.chain.interface, s.chain.usb };
+    for (const auto& path : chain) // while the sysfs folders still exist
+        umockdev_testbed_uevent (testbed, path.c_str(), "remove");
+    for (const auto& path : chain)
+        umockdev_testbed_remove_device (testbed, path.c_str());
+    unlink ((root + s.chain.node).c_str());
+    hangUp (s);
+    s.plugged = false;
+    changed.notify_all();
+}
+
+void VirtualBus::Impl::startService (BusSlot& s)
+{
+    if (s.wake[0] < 0 && pipe2 (s.wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error ("no pipe for the service thread");
+    char drain[16];
+    while (read (s.wake[0], drain, sizeof drain) > 0) {}
+    s.service = std::thread ([this, &s] { serve (s); });
+}
+
+void VirtualBus::Impl::stopService (BusSlot& s)
+{
+    if (! s.service.joinable())
+        return;
+    const char stop = 1;
+    [[maybe_unused]] auto written = write (s.wake[1], &stop, 1);
+    s.service.join();
+}
+
+bool VirtualBus::inMockEnvironment()
+{
+    const char* preload = std::getenv ("LD_PRELOAD");
+    return preload != nullptr && std::strstr (preload, "libumockdev-preload") != nullptr;
+}
+
+VirtualBus::VirtualBus() : m_impl (std::make_unique<Impl>())
+{
+    m_impl->testbed = umockdev_testbed_new(); // also sets UMOCKDEV_DIR for children
+    gchar* root = umockdev_testbed_get_root_dir (m_impl->testbed);
+    m_impl->root = root;
+    g_free (root);
+}
+
+VirtualBus::~VirtualBus()
+{
+    for (auto& [id, s] : m_impl->slots)
+    {
+        m_impl->stopService (*s);
+        std::lock_guard<std::mutex> lock (m_impl->mutex);
+        m_impl->detach (*s);
+        for (int fd : s->wake)
+            if (fd >= 0)
+                close (fd);
+    }
+    g_object_unref (m_impl->testbed);
+}
+
+int VirtualBus::plugController (Simulator& sim, const UsbPlace& place)
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    auto s = std::make_unique<BusSlot>();
+    s->id = m_impl->nextId++;
+    s->place = place;
+    s->sim = &sim;
+    m_impl->attach (*s);
+    m_impl->startService (*s);
+    const int id = s->id;
+    m_impl->slots.emplace (id, std::move (s));
+    return id;
+}
+
+int VirtualBus::plugForeign (const UsbPlace& place)
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    auto s = std::make_unique<BusSlot>();
+    s->id = m_impl->nextId++;
+    s->place = place;
+    m_impl->attach (*s);
+    m_impl->startService (*s);
+    const int id = s->id;
+    m_impl->slots.emplace (id, std::move (s));
+    return id;
+}
+
+void VirtualBus::unplug (int id)
+{
+    BusSlot& s = m_impl->slot (id);
+    m_impl->stopService (s);
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    m_impl->detach (s);
+}
+
+void VirtualBus::plugAgain (int id)
+{
+    BusSlot& s = m_impl->slot (id);
+    {
+        std::lock_guard<std::mutex> lock (m_impl->mutex);
+        if (s.plugged)
+            return;
+    }
+    m_impl->stopService (s); // a device that left by itself has a finished thread
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    if (! s.plugged)
+        m_impl->attach (s);
+    m_impl->startService (s);
+}
+} // namespace sim
+
+namespace sim
+{
+void VirtualBus::setRestartDelay (int ms)
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    m_impl->restartDelayMs = ms;
+}
+} // namespace sim
