@@ -1,11 +1,28 @@
 #include "ui/MainComponent.h"
 
+#include "hid/HidCtrl.h"
+#include "updfile/UpdFileDiscovery.h"
+
 MainComponent::MainComponent()
-    : juce::Thread ("UpdatingThread")
+    : juce::Thread ("UpdatingThread"),
+      m_updFileDirectory (updfile::updateFileDirectory())
 {
+    addListener (&m_stopWaker);
+    m_pHidCtrl = new HidCtrl();
+    m_pHidCtrl->initialize (this, 1);
 }
 
-MainComponent::~MainComponent() = default;
+MainComponent::~MainComponent()
+{
+    // Quitting through the system skips the quit sequence: the thread must
+    // end before anything it uses goes away.
+    if (isThreadRunning())
+        stopThread (5000);
+    removeListener (&m_stopWaker);
+    m_pHidCtrl->finalize();
+    delete m_pHidCtrl;
+    m_pHidCtrl = nullptr;
+}
 
 void MainComponent::paint (juce::Graphics& g)
 {
@@ -13,10 +30,5 @@ void MainComponent::paint (juce::Graphics& g)
 }
 
 void MainComponent::resized() {}
-void MainComponent::run() {}
 void MainComponent::comboBoxChanged (juce::ComboBox*) {}
-void MainComponent::buttonClicked (juce::Button*) {}
 void MainComponent::handleAsyncUpdate() {}
-void MainComponent::removalCallBack() {}
-void MainComponent::matchingCallBack() {}
-void MainComponent::inputCallBack (int) {}

@@ -2,9 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/ReportBuffer.h"
 #include "engine/UpdStatus.h"
 #include "hid/HidHandler.h"
 #include "updfile/UpdImage.h"
+
+#include <atomic>
+
+class HidCtrl;
 
 // The window's content and the host of the update engine: the same object is
 // the update thread, the device link's handler and the listener of its
@@ -33,6 +38,8 @@ public:
     void matchingCallBack() override;
     void inputCallBack (int) override;
 
+    void QuitSequence();
+
     // Update file (updfile/MainComponentUpdFile.cpp)
     void CheckUpdFile();
     static int ParseUpdFile (const juce::File& file, int expectedSize, unsigned int* date, juce::String& version);
@@ -42,13 +49,74 @@ public:
 private:
     friend class MainComponentProbe; // white-box access for the tests
 
+    // How a step of the update thread leaves its cycle.
+    enum class Exit { NextCycle, End, Complete, Settle };
+
+    // Where the update thread stands in the images; touched only by it.
+    struct RunCursor
+    {
+        int updKind = 0;
+        juce::int64 alreadySentDataSize = 0;
+        int readOffset = 0;
+    };
+
+    // Wakes a waiting exchange whenever the thread is asked to stop, so that
+    // no stop request ever has to wait out the answer time-out.
+    struct StopWaker : juce::Thread::Listener
+    {
+        explicit StopWaker (juce::WaitableEvent& e) : event (e) {}
+        void exitSignalSent() override { event.signal(); }
+        juce::WaitableEvent& event;
+    };
+
+    // Update file (updfile/)
     void CheckUpdFileIn (const juce::File& directory);
 
+    // Exchange and device checks (engine/Exchange.cpp)
+    bool SendDataAndWaitResponse();
+    bool CheckDeviceMode();
+    bool CheckDeviceVersion();
+
+    // Update sequence (engine/UpdateSequence.cpp)
+    Exit RunStep (int& pause);
+    bool FinishCycle (Exit exit);
+    Exit Settle() const;
+    Exit Set (int status, Exit then);
+    Exit SetNoAnswer();
+    Exit StepCheckDevice();
+    Exit StepUpdateStart();
+    Exit StepBlockBegin();
+    Exit StepBlockData();
+    bool SendBlockPieces (const juce::MemoryBlock& block, std::uint8_t cmd);
+    Exit StepBlockSum (int& pause);
+    Exit StepBlockPoll (int& pause);
+    void SendEndOfUpdate();
+    void RequestRedraw();
+
+    // User actions (ui/MainComponentActions.cpp)
+    void MainButtonClicked();
+
+    juce::CriticalSection m_lock;
+    juce::WaitableEvent m_responseEvent { false };
     UpdImage m_updImage[3];
+    juce::int64 m_totalSize = 0;
     StatusCell m_status { UPD_IDLE };
     juce::int32 m_updFileValid = 0;
     juce::uint32 m_fileDate = 0;
-    juce::String m_fileVersion;
+    juce::String m_fileVersion, m_deviceVersion;
+    juce::uint32 m_blockSum = 0;
+    HidCtrl* m_pHidCtrl = nullptr;
+    unsigned char m_sendBuf[64] = {};
+    ReportBuffer m_recvBuf;
+    std::atomic<int> m_curUpdKind { 0 };
+    std::atomic<bool> m_mainFwIncluded { false };
+    bool m_updateStarted = false;
+    bool m_exchangePause = false;
+
+    std::atomic<double> m_progress { 0.0 };
+    RunCursor m_run;
+    juce::File m_updFileDirectory;   // beside the executable; tests point it elsewhere
+    StopWaker m_stopWaker { m_responseEvent };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -4,7 +4,7 @@
 
 void MainComponent::CheckUpdFile()
 {
-    CheckUpdFileIn (updfile::updateFileDirectory());
+    CheckUpdFileIn (m_updFileDirectory);
 }
 
 void MainComponent::CheckUpdFileIn (const juce::File& directory)

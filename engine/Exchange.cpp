@@ -1,0 +1,114 @@
+// One request/answer exchange with the controller, the two device checks made
+// before an update, and the device link's notifications.
+#include "ui/MainComponent.h"
+
+#include "engine/Frames.h"
+#include "hid/HidCtrl.h"
+
+namespace
+{
+constexpr int kResponseTimeoutMs = 10000;
+constexpr int kOldSystemPauseMs = 6;
+}
+
+bool MainComponent::SendDataAndWaitResponse()
+{
+    bool answered = true;
+    if (! threadShouldExit() && m_status.load() != ERR_DEVICE_REMOVED)
+    {
+        // A request that did not go out ends as a time-out.
+        m_pHidCtrl->sendData (m_sendBuf, 64);
+        answered = m_responseEvent.wait (kResponseTimeoutMs);
+        if (answered)
+        {
+            m_responseEvent.reset();
+            const bool wrongEcho = m_recvBuf[0] != m_sendBuf[0];
+            const bool reasonFive = m_recvBuf[1] == frames::ANS_REFUSED && m_recvBuf[2] == 5;
+            if (wrongEcho || reasonFive)
+                storeStatus (m_status, ERR_UNEXPECTED);
+        }
+    }
+    if (m_exchangePause)
+        juce::Thread::sleep (kOldSystemPauseMs);
+    return answered;
+}
+
+bool MainComponent::CheckDeviceMode()
+{
+    frames::deviceRequest (m_sendBuf, frames::SUB_MODE);
+    if (! SendDataAndWaitResponse())
+        return storeStatus (m_status, ERR_NO_RESPONSE), false;
+
+    switch (m_recvBuf[1])
+    {
+        case frames::ANS_REFUSED:
+            storeStatus (m_status, frames::refusalStatus (frames::Refused::ModeQuery, m_recvBuf[2]));
+            return false;
+        case frames::ANS_ACCEPTED:
+            return m_updFileValid == 8 ? CheckDeviceVersion() : true;
+        default:
+            storeStatus (m_status, ERR_UNEXPECTED);
+            return false;
+    }
+}
+
+bool MainComponent::CheckDeviceVersion()
+{
+    frames::deviceRequest (m_sendBuf, frames::SUB_VERSION);
+    if (! SendDataAndWaitResponse())
+        return storeStatus (m_status, ERR_NO_RESPONSE), false;
+    if (m_recvBuf[1] != frames::ANS_VERSION)
+        return storeStatus (m_status, ERR_UNEXPECTED), false;
+
+    auto answer = m_recvBuf.snapshot();
+    if (! frames::stampInRange (answer.data()))
+        return storeStatus (m_status, ERR_DEVICE_VERSION), false;
+
+    const bool mainUpToDate = frames::versionAnswerStamp (answer.data()) == m_fileDate;
+    m_updImage[0].m_state = mainUpToDate ? IMAGE_UP_TO_DATE : IMAGE_WRITE;
+    if (mainUpToDate)
+        m_updImage[2].m_size = kShortImage2Size;
+
+    frames::replaceBlankVersion (answer.data());
+    for (size_t i = 7; i <= 10; ++i)
+        m_recvBuf.set (i, answer[i]);
+    juce::String version;
+    for (size_t i = 7; i <= 10; ++i)
+        version += juce::String::charToString ((juce::juce_wchar) answer[i]);
+    m_deviceVersion = version;
+
+    if (! CheckSysVer (m_deviceVersion))
+        return storeStatus (m_status, ERR_DEVICE_VERSION), false;
+    m_updImage[1].m_state = IMAGE_WRITE;
+    m_updImage[2].m_state = IMAGE_WRITE;
+    return true;
+}
+
+void MainComponent::inputCallBack (int)
+{
+    const size_t length = std::min<size_t> (m_pHidCtrl->m_inputLength, 64);
+    if (length == 0)
+        return;
+    m_recvBuf.write (m_pHidCtrl->m_inputData, length);
+    std::fill (std::begin (m_pHidCtrl->m_inputData), std::end (m_pHidCtrl->m_inputData), 0);
+    if (isThreadRunning())
+        m_responseEvent.signal();
+}
+
+void MainComponent::removalCallBack()
+{
+    if (! markDeviceRemoved (m_status))
+        return; // idle, complete or an error already shown: nothing to undo
+    wait (100);
+    m_responseEvent.signal();
+    if (isThreadRunning())
+        stopThread (5000);
+    const juce::ScopedLock sl (m_lock);
+    triggerAsyncUpdate();
+}
+
+void MainComponent::matchingCallBack()
+{
+    // A controller plugged in later is only recorded (by HidCtrl); the user
+    // starts the update.
+}

@@ -1,0 +1,243 @@
+// The update thread: a loop of cycles driven by m_status. Step 0 checks the
+// device, 1 waits for the user, 2 starts the update, 3..6 write one block
+// (start, data, checksum, status polls), 7 ends the update.
+#include "ui/MainComponent.h"
+
+#include "engine/Frames.h"
+#include "hid/HidCtrl.h"
+
+namespace
+{
+constexpr int kCyclePauseMs = 1;
+constexpr int kPollPauseMs = 100;
+}
+
+void MainComponent::run()
+{
+    int pause = kCyclePauseMs;
+    for (;;)
+    {
+        RequestRedraw();
+        wait (pause);
+        m_curUpdKind = m_run.updKind;
+        if (! FinishCycle (RunStep (pause)))
+            return;
+    }
+}
+
+MainComponent::Exit MainComponent::RunStep (int& pause)
+{
+    switch (m_status.load())
+    {
+        case UPD_IDLE:           return StepCheckDevice();
+        case UPD_READY:          return Exit::NextCycle; // the user decides
+        case UPD_START:          return StepUpdateStart();
+        case UPD_BLOCK_BEGIN:    return StepBlockBegin();
+        case UPD_BLOCK_DATA:     return StepBlockData();
+        case UPD_BLOCK_SUM:      return StepBlockSum (pause);
+        case UPD_BLOCK_POLL:     return StepBlockPoll (pause);
+        case ERR_DEVICE_REMOVED: return Exit::End;
+        default:                 return Set (ERR_UNEXPECTED, Exit::End);
+    }
+}
+
+// True when the thread goes on with another cycle.
+bool MainComponent::FinishCycle (Exit exit)
+{
+    if (exit == Exit::Settle)
+        exit = Settle();
+    switch (exit)
+    {
+        case Exit::NextCycle: return ! threadShouldExit();
+        case Exit::Complete:  SendEndOfUpdate(); break;
+        case Exit::End:       break;
+        case Exit::Settle:    jassertfalse; break;
+    }
+    RequestRedraw();
+    return false;
+}
+
+MainComponent::Exit MainComponent::Settle() const
+{
+    const int s = m_status.load();
+    if (s == UPD_COMPLETE)
+        return Exit::Complete;
+    return isErrorStatus (s) ? Exit::End : Exit::NextCycle;
+}
+
+// Stores a status unless the device was removed meanwhile, which ends the run.
+MainComponent::Exit MainComponent::Set (int status, Exit then)
+{
+    return storeStatus (m_status, status) ? then : Exit::End;
+}
+
+MainComponent::Exit MainComponent::SetNoAnswer()
+{
+    return Set (ERR_NO_RESPONSE, Exit::End);
+}
+
+MainComponent::Exit MainComponent::StepCheckDevice()
+{
+    if (! CheckDeviceMode())
+        return Exit::Settle;
+    for (const auto& image : m_updImage)
+        if (image.m_state == IMAGE_WRITE)
+            m_totalSize += image.m_size;
+    return m_totalSize > 0 ? Set (UPD_READY, Exit::NextCycle) : Set (ERR_UNEXPECTED, Exit::End);
+}
+
+MainComponent::Exit MainComponent::StepUpdateStart()
+{
+    int first = 0;
+    while (first < 3 && m_updImage[first].m_state != IMAGE_WRITE)
+        ++first;
+    // Images 1 and 2 are always marked together, so the first is 0 or 1.
+    if (first > 1)
+        return Set (ERR_UNEXPECTED, Exit::End);
+    m_run.updKind = first;
+    if (first == 0)
+        m_mainFwIncluded = true;
+    const auto length = first == 0 ? frames::kRegionLengthWithMain : frames::kRegionLengthWithoutMain;
+    frames::regionRequest (m_sendBuf, m_updImage[first].m_cmd, frames::SUB_UPDATE_START, frames::kRegionAddress, length);
+    if (! SendDataAndWaitResponse())
+        return SetNoAnswer();
+    return m_recvBuf[1] == frames::ANS_ACCEPTED ? Set (UPD_BLOCK_BEGIN, Exit::NextCycle)
+                                                : Set (ERR_UNEXPECTED, Exit::End);
+}
+
+MainComponent::Exit MainComponent::StepBlockBegin()
+{
+    if (m_run.updKind >= 3)
+        return Set (UPD_COMPLETE, Exit::Complete);
+    const auto& image = m_updImage[m_run.updKind];
+    if (image.m_state != IMAGE_WRITE)
+    {
+        m_curUpdKind = ++m_run.updKind;
+        return Exit::Settle;
+    }
+    frames::regionRequest (m_sendBuf, image.m_cmd, frames::SUB_BLOCK_START,
+                           (std::uint32_t) (image.m_address + m_run.alreadySentDataSize),
+                           frames::blockLength (image.m_size, m_run.alreadySentDataSize));
+    if (! SendDataAndWaitResponse())
+        return SetNoAnswer();
+    return m_recvBuf[1] == frames::ANS_ACCEPTED ? Set (UPD_BLOCK_DATA, Exit::NextCycle)
+                                                : Set (ERR_UNEXPECTED, Exit::End);
+}
+
+MainComponent::Exit MainComponent::StepBlockData()
+{
+    const auto& image = m_updImage[m_run.updKind];
+    std::unique_ptr<juce::FileInputStream> stream (image.m_file.createInputStream());
+    if (stream == nullptr)
+        return Set (ERR_FILE_OPEN, Exit::End);
+
+    // A block that cannot be read whole is not sent: bytes that were never
+    // validated must not reach the controller.
+    const auto length = frames::blockLength (image.m_size, m_run.alreadySentDataSize);
+    juce::MemoryBlock block (length, true);
+    const bool whole = stream->setPosition (image.m_fileOffset + m_run.readOffset)
+                    && stream->read (block.getData(), (int) length) == (int) length;
+    stream.reset();
+    if (! whole)
+        return Set (ERR_FILE_OPEN, Exit::End);
+
+    SendBlockPieces (block, image.m_cmd);
+    if (m_status.load() == UPD_BLOCK_DATA)
+    {
+        m_blockSum = frames::blockSum (static_cast<const std::uint8_t*> (block.getData()), length);
+        return Set (UPD_BLOCK_SUM, Exit::Settle);
+    }
+    return Exit::Settle;
+}
+
+// Sends the block in pieces of 62 bytes; the last piece is announced by its
+// length. A refused piece is recorded and the rest of the block still goes
+// out. Returns false when the block was cut short (no answer, stop request).
+bool MainComponent::SendBlockPieces (const juce::MemoryBlock& block, std::uint8_t cmd)
+{
+    const auto* bytes = static_cast<const std::uint8_t*> (block.getData());
+    const size_t length = block.getSize();
+    const double base = m_progress.load();
+    for (size_t i = 0; i < length; i += frames::kPieceSize)
+    {
+        m_progress = base + (double) i / (double) m_totalSize;
+        const size_t n = std::min (frames::kPieceSize, length - i);
+        if (i + frames::kPieceSize >= length)
+        {
+            frames::lastLengthRequest (m_sendBuf, cmd, (std::uint8_t) n);
+            m_run.alreadySentDataSize += (juce::int64) n;
+            if (! SendDataAndWaitResponse())
+                return storeStatus (m_status, ERR_NO_RESPONSE), false;
+            if (threadShouldExit())
+                return false;
+            if (m_recvBuf[1] != frames::ANS_ACCEPTED)
+                storeStatus (m_status, ERR_UNEXPECTED);
+        }
+        else
+            m_run.alreadySentDataSize += (juce::int64) n;
+
+        frames::dataRequest (m_sendBuf, cmd, bytes + i, n);
+        if (! SendDataAndWaitResponse())
+            return storeStatus (m_status, ERR_NO_RESPONSE), false;
+        if (threadShouldExit())
+            return false;
+        if (m_recvBuf[1] != frames::ANS_ACCEPTED)
+            storeStatus (m_status, ERR_UNEXPECTED);
+    }
+    return true;
+}
+
+MainComponent::Exit MainComponent::StepBlockSum (int& pause)
+{
+    frames::checksumRequest (m_sendBuf, m_updImage[m_run.updKind].m_cmd, m_blockSum);
+    if (! SendDataAndWaitResponse())
+        return SetNoAnswer();
+    if (m_recvBuf[1] == frames::ANS_ACCEPTED)
+    {
+        pause = kPollPauseMs;
+        return Set (UPD_BLOCK_POLL, Exit::NextCycle);
+    }
+    if (m_recvBuf[1] == frames::ANS_REFUSED)
+        return Set (frames::refusalStatus (frames::Refused::Checksum, m_recvBuf[2]), Exit::End);
+    return Set (ERR_UNEXPECTED, Exit::End);
+}
+
+MainComponent::Exit MainComponent::StepBlockPoll (int& pause)
+{
+    const auto& image = m_updImage[m_run.updKind];
+    frames::blockStatusRequest (m_sendBuf, image.m_cmd);
+    if (! SendDataAndWaitResponse())
+        return SetNoAnswer();
+
+    const auto answer = m_recvBuf[1];
+    if (answer == frames::ANS_BUSY || answer == frames::ANS_BUSY_TOO)
+        return Exit::Settle;
+    if (answer == frames::ANS_REFUSED)
+        return Set (frames::refusalStatus (frames::Refused::BlockStatus, m_recvBuf[2]), Exit::End);
+    if (answer != frames::ANS_BLOCK_DONE)
+        return Set (ERR_UNEXPECTED, Exit::End);
+
+    if (m_run.readOffset + (juce::int64) frames::kBlockSize < image.m_size)
+        m_run.readOffset += (int) frames::kBlockSize;
+    else
+    {
+        m_curUpdKind = ++m_run.updKind;
+        m_run.alreadySentDataSize = 0;
+        m_run.readOffset = 0;
+    }
+    pause = kCyclePauseMs;
+    return Set (UPD_BLOCK_BEGIN, Exit::NextCycle);
+}
+
+void MainComponent::SendEndOfUpdate()
+{
+    m_progress = 1.0;
+    frames::deviceRequest (m_sendBuf, frames::SUB_END);
+    m_pHidCtrl->sendData (m_sendBuf, 64); // the device restarts; no answer comes
+}
+
+void MainComponent::RequestRedraw()
+{
+    const juce::ScopedLock sl (m_lock);
+    triggerAsyncUpdate();
+}

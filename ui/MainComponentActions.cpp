@@ -1,0 +1,48 @@
+// What the two buttons do, and how the application ends.
+#include "ui/MainComponent.h"
+
+#include "hid/HidCtrl.h"
+
+void MainComponent::buttonClicked (juce::Button*)
+{
+    // The buttons are wired up with the window's controls.
+}
+
+void MainComponent::MainButtonClicked()
+{
+    const int status = m_status.load();
+    if (status == UPD_IDLE)
+    {
+        CheckUpdFile();
+        if (! isFileError (m_status.load()))
+        {
+            if (m_pHidCtrl->m_connected.load() != 0)
+            {
+                m_responseEvent.reset();
+                startThread();
+            }
+            else
+                storeStatus (m_status, ERR_NOT_CONNECTED);
+        }
+        return;
+    }
+    if (status == UPD_READY)
+    {
+        m_updateStarted = true;
+        int expected = UPD_READY; // a removal may have come first
+        m_status.compare_exchange_strong (expected, UPD_START);
+        return;
+    }
+    if (! m_updateStarted)
+        QuitSequence();
+}
+
+void MainComponent::QuitSequence()
+{
+    m_recvBuf.clear();
+    m_responseEvent.signal();
+    if (isThreadRunning())
+        stopThread (5000);
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
