@@ -13,8 +13,18 @@ public:
     juce::int32& updFileValid()        { return m.m_updFileValid; }
     juce::uint32& fileDate()           { return m.m_fileDate; }
     juce::String& fileVersion()        { return m.m_fileVersion; }
+    juce::String& deviceVersion()      { return m.m_deviceVersion; }
     UpdImage& image (int i)            { return m.m_updImage[i]; }
-    void checkUpdFileIn (const juce::File& dir) { m.CheckUpdFileIn (dir); }
+    juce::int64 totalSize() const      { return m.m_totalSize; }
+    double progress() const            { return m.m_progress.load(); }
+    bool mainFwIncluded() const        { return m.m_mainFwIncluded.load(); }
+    int curUpdKind() const             { return m.m_curUpdKind.load(); }
+    HidCtrl& hidCtrl()                 { return *m.m_pHidCtrl; }
+    ReportBuffer& recvBuf()            { return m.m_recvBuf; }
+
+    void checkUpdFileIn (const juce::File& dir)    { m.CheckUpdFileIn (dir); }
+    void setUpdFileDirectory (const juce::File& d) { m.m_updFileDirectory = d; }
+    void pressMainButton()                         { m.MainButtonClicked(); }
 
 private:
     MainComponent& m;

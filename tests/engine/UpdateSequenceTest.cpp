@@ -1,0 +1,188 @@
+#include "EngineFixture.h"
+
+namespace
+{
+const Bytes kUpdateStartWithMain = { 0xF1, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x00, 0x01, 0x00 };
+const Bytes kUpdateStartWithoutMain = { 0xF2, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x10, 0x00, 0x00 };
+
+Bytes head (const Bytes& r, size_t n) { return Bytes (r.begin(), r.begin() + (long) n); }
+
+const Bytes* firstOf (const std::vector<Bytes>& reqs, std::uint8_t sub)
+{
+    for (const auto& r : reqs)
+        if (isKind (r, sub))
+            return &r;
+    return nullptr;
+}
+}
+
+TEST_F (EngineTest, FullUpdateWritesAllThreeImages)
+{
+    plug (0x20250101);
+    open();
+    start();
+    ASSERT_EQ (status(), UPD_READY);
+    EXPECT_EQ (probe->totalSize(), 0x120000);
+    EXPECT_EQ (probe->deviceVersion(), "1.00");
+
+    confirmAndFinish();
+    EXPECT_EQ (status(), UPD_COMPLETE);
+    EXPECT_EQ (probe->progress(), 1.0);
+    EXPECT_TRUE (probe->mainFwIncluded());
+
+    const auto reqs = requests();
+    ASSERT_NE (firstOf (reqs, 0x08), nullptr);
+    EXPECT_EQ (head (*firstOf (reqs, 0x08), 11), kUpdateStartWithMain);
+    const std::vector<BlockStart> expected = {
+        { 0xF1, 0x00000, 0x20000 }, { 0xF1, 0x20000, 0x20000 }, { 0xF1, 0x40000, 0x20000 }, { 0xF1, 0x60000, 0x20000 },
+        { 0xF1, 0x80000, 0x10000 }, { 0xF2, 0x90000, 0x20000 }, { 0xF2, 0xB0000, 0x20000 }, { 0xF2, 0xD0000, 0x20000 },
+        { 0xF2, 0xF0000, 0x20000 }, { 0xF7, 0x1D0000, 0x10000 },
+    };
+    EXPECT_EQ (blockStarts (reqs), expected);
+    EXPECT_TRUE (isKind (reqs.back(), 0x06, true)) << "the end of update goes out last";
+
+    EXPECT_TRUE (bus.waitForPlugCount (deviceId, 2, 5000)) << "the controller restarts after the update";
+    EXPECT_EQ (status(), UPD_COMPLETE) << "the restart is no removal error";
+    EXPECT_EQ (flashRange (0x000000, 0x090000), fileRange (0x000000, 0x090000));
+    EXPECT_EQ (flashRange (0x090000, 0x110000), fileRange (0x090000, 0x110000));
+    EXPECT_EQ (flashRange (0x1D0000, 0x1E0000), fileRange (0x1D0000, 0x1E0000));
+}
+
+TEST_F (EngineTest, SameDateStampSkipsTheMainFirmware)
+{
+    plug (kFileDate, "1.10");
+    open();
+    const Bytes image0Before = flashRange (0, 0x90000);
+    start();
+    ASSERT_EQ (status(), UPD_READY);
+    EXPECT_EQ (probe->totalSize(), 0x81000);
+    EXPECT_EQ (probe->image (0).m_state, 3);
+    EXPECT_EQ (probe->image (2).m_size, 0x1000);
+
+    confirmAndFinish();
+    EXPECT_EQ (status(), UPD_COMPLETE);
+    EXPECT_FALSE (probe->mainFwIncluded());
+    const auto reqs = requests();
+    ASSERT_NE (firstOf (reqs, 0x08), nullptr);
+    EXPECT_EQ (head (*firstOf (reqs, 0x08), 11), kUpdateStartWithoutMain);
+    const std::vector<BlockStart> expected = {
+        { 0xF2, 0x90000, 0x20000 }, { 0xF2, 0xB0000, 0x20000 }, { 0xF2, 0xD0000, 0x20000 },
+        { 0xF2, 0xF0000, 0x20000 }, { 0xF7, 0x1D0000, 0x1000 },
+    };
+    EXPECT_EQ (blockStarts (reqs), expected);
+
+    EXPECT_EQ (flashRange (0, 0x90000), image0Before);
+    EXPECT_EQ (flashRange (0x090000, 0x110000), fileRange (0x090000, 0x110000));
+    EXPECT_EQ (flashRange (0x1D0000, 0x1D1000), fileRange (0x1D0000, 0x1D1000));
+}
+
+TEST_F (EngineTest, BlankDeviceVersionShowsAsZero)
+{
+    plug (0x20250101, "\xFF\xFF\xFF\xFF");
+    open();
+    start();
+    EXPECT_EQ (status(), UPD_READY);
+    EXPECT_EQ (probe->deviceVersion(), "0.00");
+    mc->QuitSequence();
+    EXPECT_TRUE (threadEnded());
+}
+
+TEST_F (EngineTest, BusyBlocksArePolledAgain)
+{
+    device.setBusyPolls (3);
+    plug (kFileDate);
+    open();
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    runUpdate();
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - t0;
+    ASSERT_EQ (status(), UPD_COMPLETE);
+
+    // Between each accepted checksum and the next block: four status requests.
+    const auto reqs = requests();
+    int polls = 0, blocks = 0;
+    for (const auto& r : reqs)
+    {
+        if (isKind (r, 0x04))
+        {
+            if (blocks++ > 0)
+            {
+                EXPECT_EQ (polls, 4);
+            }
+            polls = 0;
+        }
+        if (isKind (r, 0x05)) ++polls;
+    }
+    EXPECT_EQ (polls, 4);
+    EXPECT_EQ (blocks, 5);
+    EXPECT_EQ (counters().busyAnswers, 15);
+    EXPECT_GE (elapsed, 5 * 4 * 100) << "each poll waits the 100 ms poll pause";
+}
+
+TEST_F (EngineTest, QuitDuringTransferStopsAtOnce)
+{
+    plug();
+    fault ("data#100:delay=4000");
+    open();
+    start();
+    probe->pressMainButton();
+    ASSERT_TRUE (pumpUntil ([this] { return counters().byKind[(size_t) sim::RequestKind::Data] >= 100; }, 30000));
+
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    mc->QuitSequence();
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - t0;
+    EXPECT_TRUE (threadEnded());
+    EXPECT_LT (elapsed, 3000) << "the waiting exchange is woken, not timed out";
+
+    const auto sent = requests().size();
+    pumpUntil ([] { return false; }, 300);
+    const auto reqs = requests();
+    EXPECT_EQ (reqs.size(), sent) << "nothing goes out after the stop";
+    for (const auto& r : reqs)
+        EXPECT_FALSE (isKind (r, 0x06, true)) << "no end of update after a stop";
+}
+
+TEST_F (EngineTest, ShortenedFileIsNotSentAsZeros)
+{
+    plug (kFileDate);
+    open();
+    start();
+    ASSERT_EQ (status(), UPD_READY);
+    // Image 1 starts at 0x90000: its second block (0xB0000..) is beyond the new end.
+    updateFile().replaceWithData (file.data(), 0xC0000);
+
+    confirmAndFinish();
+    EXPECT_EQ (status(), ERR_FILE_OPEN);
+    const auto reqs = requests();
+    ASSERT_GE (reqs.size(), 1u);
+    EXPECT_TRUE (isKind (reqs.back(), 0x02)) << "the block start of the unreadable block is the last request";
+    EXPECT_EQ (le32 (reqs.back(), 2), 0xB0000u);
+}
+
+TEST_F (EngineTest, VanishedFileGivesFileOpenError)
+{
+    plug();
+    open();
+    start();
+    ASSERT_EQ (status(), UPD_READY);
+    updateFile().deleteFile();
+    confirmAndFinish();
+    EXPECT_EQ (status(), ERR_FILE_OPEN);
+    EXPECT_FALSE (isKind (requests().back(), 0x03));
+}
+
+TEST_F (EngineTest, NoControllerGivesNotConnected)
+{
+    open();
+    probe->pressMainButton();
+    EXPECT_EQ (status(), ERR_NOT_CONNECTED);
+    EXPECT_TRUE (threadEnded());
+}
+
+TEST_F (EngineTest, ControllerPluggedInLaterIsUsed)
+{
+    open();
+    plug();
+    ASSERT_TRUE (pumpUntil ([this] { return probe->hidCtrl().m_connected.load() == 1; }, 5000));
+    runUpdate();
+    EXPECT_EQ (status(), UPD_COMPLETE);
+}
