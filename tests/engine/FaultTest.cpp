@@ -141,3 +141,13 @@ TEST_F (EngineTest, SilentDeviceTimesOut)
     const auto reqs = requests();
     EXPECT_EQ (indexOf (reqs, { 0x03, false, 20 }), (long) reqs.size() - 1);
 }
+
+TEST_F (EngineTest, ReportsBelowF0NeverReachTheEngine)
+{
+    plug (kFileDate);
+    fault ("any#0:unsolicited=0x01"); // a stray report before every answer
+    open();
+    runUpdate();
+    EXPECT_EQ (status(), UPD_COMPLETE);
+    EXPECT_EQ (flashRange (0x090000, 0x110000), fileRange (0x090000, 0x110000));
+}
