@@ -1,0 +1,192 @@
+#include "hid/HidUtil.h"
+
+#include "hid/HidEnum.h"
+#include "hid/MakerIds.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+HidUtil* HidUtil::m_pinstance = nullptr;
+const int HidUtil::HidDeviceType[2] = { 0, kQdxVemo4ProductId };
+
+namespace
+{
+constexpr std::size_t kReportBufSize = 64;
+
+bool openForReports (HidDeviceRef device)
+{
+    const HidResult result = hidPlatform().openDevice (device);
+    if (result == kHidSuccess)
+        return true;
+    std::fprintf (stderr,
+                  "HidUtil: cannot open the controller's node %s: %s. The udev rule "
+                  "packaging/70-qdxvemo4.rules grants the desktop user access to it.\n",
+                  hidPlatform().getNodePath (device), hidResultText (result));
+    return false;
+}
+} // namespace
+
+HidUtil::HidUtil() : m_pReportBuf (new unsigned char[kReportBufSize]) {}
+
+HidUtil::~HidUtil()
+{
+    finalize();
+    delete[] m_pReportBuf;
+    // The manager goes with the last registered object; a newer instance
+    // that is still registered keeps using it.
+    if (m_pinstance == nullptr && gIOHIDManagerRef != nullptr)
+    {
+        hidPlatform().releaseManager (gIOHIDManagerRef);
+        gIOHIDManagerRef = nullptr;
+    }
+}
+
+bool HidUtil::initialize (HidHandler* handler, int type)
+{
+    if (m_pinstance != nullptr)
+        return false;
+    m_pinstance = this;
+    m_pHandler = handler;
+    m_deviceType = type;
+    HIDBuildDeviceList (0, 0);
+    return true;
+}
+
+bool HidUtil::qdxvemo4Matching (HidDeviceRef device)
+{
+    if (m_pDevice.load() != nullptr || m_deviceType < 0 || m_deviceType > 1)
+        return false;
+    if (IOHIDDevice_GetVendorID (device) != kMakerVendorId)
+        return false;
+    if (IOHIDDevice_GetProductID (device) != HidDeviceType[m_deviceType])
+        return false;
+    if (! openForReports (device))
+        return false;
+    std::memset (m_pReportBuf, 0, kReportBufSize);
+    m_reportLen = 0;
+    m_pDevice.store (device);
+    const HidPlatform& platform = hidPlatform();
+    platform.registerRemovalCallback (device, Handle_IOHIDDeviceRemovalCallback, this);
+    platform.registerInputReportCallback (device, m_pReportBuf, kReportBufSize,
+                                          Handle_IOHIDDeviceIOHIDReportCallback, nullptr);
+    platform.scheduleDevice (device);
+    return true;
+}
+
+bool HidUtil::deviceMatching()
+{
+    if (m_pDevice.load() != nullptr)
+        return true;
+    bool adopted = false;
+    for (HidDeviceRef device = HIDGetFirstDevice(); device != nullptr && ! adopted; device = HIDGetNextDevice (device))
+        adopted = qdxvemo4Matching (device);
+    if (! m_bScheduled && gIOHIDManagerRef != nullptr)
+    {
+        m_bScheduled = true;
+        hidPlatform().registerDeviceMatchingCallback (gIOHIDManagerRef, Handle_DeviceMatchingCallback, m_pinstance);
+        hidPlatform().scheduleManager (gIOHIDManagerRef);
+    }
+    return adopted;
+}
+
+// Each hexadecimal digit of the version number reads as one decimal digit:
+// 0x0123 gives 123. Bits above the low 16 all land in the thousands.
+int HidUtil::deviceVersion()
+{
+    HidDeviceRef device = m_pDevice.load();
+    if (device == nullptr)
+        return 0;
+    const long v = IOHIDDevice_GetVersionNumber (device);
+    return static_cast<int> ((v / 4096) * 1000 + ((v % 4096) / 256) * 100 + ((v % 256) / 16) * 10 + (v % 16));
+}
+
+long HidUtil::deviceInput (unsigned char* pdata, unsigned long length, int)
+{
+    if (pdata == nullptr || length == 0)
+    {
+        std::fprintf (stderr, "deviceInput failed. pdata:%p length:%ld\r\n", static_cast<void*> (pdata),
+                      static_cast<long> (length));
+        return 0;
+    }
+    if (m_pDevice.load() == nullptr)
+    {
+        std::fprintf (stderr, "deviceInput failed. m_pDevice:%p\r\n", static_cast<void*> (nullptr));
+        return 0;
+    }
+    const unsigned long count = std::min<unsigned long> (m_reportLen, length);
+    std::memcpy (pdata, m_pReportBuf, count);
+    return static_cast<long> (count);
+}
+
+// Announces the send before looking at the device, so that releaseDevice,
+// which retracts the device before counting senders, either sees this send
+// and waits for it or this send sees no device.
+bool HidUtil::deviceOutput (unsigned char* data, unsigned long length)
+{
+    if (data == nullptr || length == 0)
+        return false;
+    m_sendersInside.fetch_add (1);
+    HidDeviceRef device = m_pDevice.load();
+    const bool sent = device != nullptr && hidPlatform().setReport (device, data, length) == kHidSuccess;
+    m_sendersInside.fetch_sub (1);
+    return sent;
+}
+
+void HidUtil::releaseDevice()
+{
+    HidDeviceRef device = m_pDevice.exchange (nullptr);
+    if (device == nullptr)
+        return;
+    while (m_sendersInside.load() != 0) // a send is a single non-blocking write
+        std::this_thread::yield();
+    hidPlatform().closeDevice (device);
+    std::memset (m_pReportBuf, 0, kReportBufSize);
+    m_reportLen = 0;
+}
+
+void HidUtil::finalize()
+{
+    releaseDevice();
+    if (m_pinstance != this) // never registered, or finalised already
+    {
+        m_pHandler = nullptr;
+        return;
+    }
+    HIDReleaseDeviceList();
+    if (gIOHIDManagerRef != nullptr)
+        hidPlatform().registerDeviceMatchingCallback (gIOHIDManagerRef, nullptr, nullptr);
+    m_pinstance = nullptr;
+    m_pHandler = nullptr;
+}
+
+void HidUtil::Handle_DeviceMatchingCallback (void* context, HidResult, void*, HidDeviceRef device)
+{
+    auto* util = static_cast<HidUtil*> (context);
+    if (util != nullptr && util->qdxvemo4Matching (device) && util->m_pHandler != nullptr)
+        util->m_pHandler->matchingCallBack();
+}
+
+void HidUtil::Handle_IOHIDDeviceRemovalCallback (void* context, HidResult, void* sender)
+{
+    auto* util = static_cast<HidUtil*> (context);
+    if (util == nullptr || sender == nullptr || util->m_pDevice.load() == nullptr)
+        return;
+    util->releaseDevice();
+    if (util->m_pHandler != nullptr)
+        util->m_pHandler->removalCallBack();
+}
+
+void HidUtil::Handle_IOHIDDeviceIOHIDReportCallback (void*, HidResult, void*, int, std::uint32_t, std::uint8_t*,
+                                                     long reportLength)
+{
+    HidUtil* util = m_pinstance;
+    if (util == nullptr)
+        return;
+    util->m_reportLen = std::min<std::uint32_t> (static_cast<std::uint32_t> (reportLength), kReportBufSize);
+    if (util->m_pReportBuf[0] < 0xF0)
+        return;
+    if (util->m_pHandler != nullptr)
+        util->m_pHandler->inputCallBack (0);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "hid/HidHandler.h"
+#include "hid/linux/HidPlatform.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The link to the one controller: finds it among all HID devices by the
+// maker's vendor ID and the product ID of HidDeviceType[type], adopts exactly
+// one, and passes its arrival, removal and accepted input reports (first byte
+// 0xF0 or above) to a HidHandler. One instance at a time is registered in
+// m_pinstance.
+//
+// Everything runs on the message thread except deviceOutput, which the update
+// thread calls; a removal running meanwhile waits for the send to leave.
+class HidUtil
+{
+public:
+    static HidUtil* m_pinstance;
+    static const int HidDeviceType[2];
+
+    HidUtil();
+    virtual ~HidUtil();
+
+    HidUtil (const HidUtil&) = delete;
+    HidUtil& operator= (const HidUtil&) = delete;
+
+    bool initialize (HidHandler* handler, int type); // false when another instance is registered
+    bool deviceMatching();                           // initial scan; arms the arrival notification
+    bool qdxvemo4Matching (HidDeviceRef device);     // true when this device was adopted now
+    int deviceVersion();                             // bcdDevice digits read as decimal; 0 without a device
+    long deviceInput (unsigned char* pdata, unsigned long length, int);
+    bool deviceOutput (unsigned char* data, unsigned long length);
+    void finalize();
+
+    static void Handle_DeviceMatchingCallback (void* context, HidResult result, void* sender, HidDeviceRef device);
+    static void Handle_IOHIDDeviceRemovalCallback (void* context, HidResult result, void* sender);
+    static void Handle_IOHIDDeviceIOHIDReportCallback (void* context, HidResult result, void* sender, int type,
+                                                       std::uint32_t reportID, std::uint8_t* report,
+                                                       long reportLength);
+
+private:
+    void releaseDevice();
+
+    HidHandler* m_pHandler = nullptr;
+    int m_deviceType = 0;
+    // Written on the message thread, read by deviceOutput on the update thread.
+    std::atomic<HidDeviceRef> m_pDevice { nullptr };
+    unsigned char* m_pReportBuf = nullptr;
+    std::uint32_t m_reportLen = 0;
+    bool m_bScheduled = false;
+    bool m_bOwnsManager = false; // this object built the current manager
+    std::atomic<int> m_sendersInside { 0 };
+};

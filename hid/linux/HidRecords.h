@@ -1,0 +1,67 @@
+#pragma once
+
+#include "hid/linux/HidPlatform.h"
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <optional>
+#include <string>
+
+struct udev;
+struct udev_device;
+struct udev_monitor;
+
+// What the backend keeps per hidraw device. Owned through shared pointers by
+// the manager (while udev lists the device) and by snapshots; the event loop
+// callbacks hold only weak pointers, so a record freed meanwhile is noticed.
+struct HidDevice : std::enable_shared_from_this<HidDevice>
+{
+    std::string sysPath;
+    std::string nodePath;
+    std::array<std::optional<std::int32_t>, 4> properties; // indexed by HidProperty
+
+    // Written on the message thread, read by setReport on the update thread.
+    std::atomic<int> fd { -1 };
+    bool scheduled = false;      // the descriptor is on the event loop
+    bool removalPending = true;  // the removal notification has not run yet
+
+    HidRemovalCallback removalCallback = nullptr;
+    void* removalContext = nullptr;
+    HidReportCallback reportCallback = nullptr;
+    void* reportContext = nullptr;
+    std::uint8_t* reportBuffer = nullptr;
+    std::size_t reportSize = 0;
+};
+
+struct HidManager
+{
+    udev* context = nullptr;
+    udev_monitor* monitor = nullptr;
+    bool scheduled = false;
+    HidDeviceMatchingCallback matchingCallback = nullptr;
+    void* matchingContext = nullptr;
+    std::map<std::string, std::shared_ptr<HidDevice>> devices; // by sysfs path
+    std::shared_ptr<HidManager> self; // released by releaseManager
+};
+
+// Builds a record from a udev hidraw device, reading its properties from
+// the sysfs parents. Null when the device has no node.
+std::shared_ptr<HidDevice> hidMakeDeviceRecord (udev_device* hidraw);
+
+// Parsers of the sysfs texts, exposed for the property reader only.
+bool hidParseHidId (const char* text, std::int32_t& vendor, std::int32_t& product);
+bool hidParseLocation (const char* busnum, const char* devpath, std::int32_t& location);
+bool hidParseHex (const char* text, std::int32_t& value);
+
+// Delivers the device's removal notification if it has not run yet.
+void hidDeliverRemoval (HidDevice& device);
+
+// The node-level operations (HidNode.cpp).
+HidResult hidOpenDevice (HidDeviceRef device);
+void hidScheduleDevice (HidDeviceRef device);
+void hidCloseDevice (HidDeviceRef device);
+HidResult hidSetReport (HidDeviceRef device, const std::uint8_t* data, std::size_t length);
+void hidRegisterRemovalCallback (HidDeviceRef device, HidRemovalCallback callback, void* context);
+void hidRegisterInputReportCallback (HidDeviceRef device, std::uint8_t* buffer, std::size_t size,
+                                     HidReportCallback callback, void* context);
