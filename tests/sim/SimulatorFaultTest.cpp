@@ -1,0 +1,157 @@
+#include "sim/Simulator.h"
+
+#include <gtest/gtest.h>
+
+using sim::Fault;
+using sim::FaultAction;
+using sim::RequestKind;
+using sim::Simulator;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace
+{
+Bytes frame (std::initializer_list<std::uint8_t> head)
+{
+    Bytes f (64, 0);
+    std::copy (head.begin(), head.end(), f.begin());
+    return f;
+}
+
+Simulator::Reaction send (Simulator& s, const Bytes& f) { return s.handle (f.data(), f.size()); }
+
+Fault fault (RequestKind kind, int nth, FaultAction action, int value = 0)
+{
+    Fault f;
+    f.kind = kind;
+    f.nth = nth;
+    f.action = action;
+    f.value = value;
+    return f;
+}
+} // namespace
+
+// Each fault on the second version query; the first and third stay normal.
+TEST (SimulatorFaults, EachActionChangesOnlyTheChosenRequest)
+{
+    const Bytes normal = frame ({ 0xF0, 0x82, 0x20, 0x24, 0x05, 0x01, 0, '2', '.', '1', '0' });
+    Bytes wrongCmd = normal;
+    wrongCmd[0] = 0xF1;
+    Bytes busy = normal;
+    busy[1] = 0x84;
+    struct Case
+    {
+        FaultAction action;
+        int value;
+        std::vector<Bytes> answers;
+        int delayMs;
+        bool leaveBefore, leaveAfter;
+    };
+    const Case cases[] = {
+        { FaultAction::Refuse, 4, { frame ({ 0xF0, 0x81, 4 }) }, 0, false, false },
+        { FaultAction::Status, 0x84, { busy }, 0, false, false },
+        { FaultAction::WrongCommand, 0, { wrongCmd }, 0, false, false },
+        { FaultAction::WrongCommand, 0xF7, { [&] { auto b = normal; b[0] = 0xF7; return b; }() }, 0, false, false },
+        { FaultAction::Silent, 0, {}, 0, false, false },
+        { FaultAction::Delay, 250, { normal }, 250, false, false },
+        { FaultAction::LeaveBefore, 0, {}, 0, true, false },
+        { FaultAction::LeaveAfter, 0, { normal }, 0, false, true },
+        { FaultAction::Unsolicited, 0x01, { frame ({ 0x01 }), normal }, 0, false, false },
+        { FaultAction::Short, 10, { Bytes (normal.begin(), normal.begin() + 10) }, 0, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        Simulator s;
+        s.setDateAndVersion (0x20240501, "2.10");
+        s.faults().add (fault (RequestKind::VersionQuery, 2, c.action, c.value));
+        const std::string what = sim::describeFault (s.faults().faults[0]);
+        send (s, frame ({ 0xF0, 0x00 })); // another kind does not count
+        EXPECT_EQ (send (s, frame ({ 0xF0, 0x01 })).answers, std::vector<Bytes> { normal }) << what;
+        const auto r = send (s, frame ({ 0xF0, 0x01 }));
+        EXPECT_EQ (r.answers, c.answers) << what;
+        EXPECT_EQ (r.delayMs, c.delayMs) << what;
+        EXPECT_EQ (r.leaveBefore, c.leaveBefore) << what;
+        EXPECT_EQ (r.leaveAfter, c.leaveAfter) << what;
+        EXPECT_EQ (send (s, frame ({ 0xF0, 0x01 })).answers, std::vector<Bytes> { normal }) << what;
+        EXPECT_EQ (s.counters().faultsFired, 1) << what;
+    }
+}
+
+TEST (SimulatorFaults, EveryAndAnyMatchAsDocumented)
+{
+    Simulator every;
+    every.faults().add (fault (RequestKind::ModeQuery, 0, FaultAction::Refuse, 1));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (send (every, frame ({ 0xF0, 0x00 })).answers[0], frame ({ 0xF0, 0x81, 1 }));
+
+    Simulator any; // the third request of whatever kind
+    any.faults().add (fault (RequestKind::Count, 3, FaultAction::Silent));
+    EXPECT_FALSE (send (any, frame ({ 0xF0, 0x00 })).answers.empty());
+    EXPECT_FALSE (send (any, frame ({ 0xF0, 0x01 })).answers.empty());
+    EXPECT_TRUE (send (any, frame ({ 0xF0, 0x00 })).answers.empty());
+    EXPECT_FALSE (send (any, frame ({ 0xF0, 0x00 })).answers.empty());
+}
+
+TEST (SimulatorFaults, LeavingBeforeAnsweringDoesNotProcessTheRequest)
+{
+    Simulator s;
+    s.faults().add (fault (RequestKind::EndOfUpdate, 1, FaultAction::LeaveBefore));
+    const auto r = send (s, frame ({ 0xF0, 0x06 }));
+    EXPECT_TRUE (r.leaveBefore);
+    EXPECT_FALSE (r.restart);
+    EXPECT_EQ (s.counters().restarts, 0);
+    EXPECT_EQ (s.requests().size(), 1u) << "the request is still recorded";
+}
+
+TEST (SimulatorFaults, FaultOnARequestWithoutAnswerGivesOne)
+{
+    Simulator s; // the end of update is normally silent; a status fault makes it answer
+    s.faults().add (fault (RequestKind::EndOfUpdate, 1, FaultAction::Status, 0x80));
+    const auto r = send (s, frame ({ 0xF0, 0x06 }));
+    EXPECT_EQ (r.answers, std::vector<Bytes> { frame ({ 0xF0, 0x80 }) });
+    EXPECT_TRUE (r.restart);
+}
+
+TEST (SimulatorFaults, ParsesTheTextForm)
+{
+    struct Good
+    {
+        const char* text;
+        RequestKind kind;
+        int nth;
+        FaultAction action;
+        int value;
+    };
+    const Good good[] = {
+        { "checksum#2:refuse=2", RequestKind::Checksum, 2, FaultAction::Refuse, 2 },
+        { "mode:refuse", RequestKind::ModeQuery, 1, FaultAction::Refuse, 1 },
+        { "status:answer=0x84", RequestKind::BlockStatus, 1, FaultAction::Status, 0x84 },
+        { "data#100:silent", RequestKind::Data, 100, FaultAction::Silent, 0 },
+        { "version:wrongcmd", RequestKind::VersionQuery, 1, FaultAction::WrongCommand, 0 },
+        { "block#0:delay=300", RequestKind::BlockStart, 0, FaultAction::Delay, 300 },
+        { "start:leave-before", RequestKind::UpdateStart, 1, FaultAction::LeaveBefore, 0 },
+        { "length#3:leave-after", RequestKind::LastLength, 3, FaultAction::LeaveAfter, 0 },
+        { "end:unsolicited=0xF0", RequestKind::EndOfUpdate, 1, FaultAction::Unsolicited, 0xF0 },
+        { "any#7:short", RequestKind::Count, 7, FaultAction::Short, 8 },
+        { "unknown:short=63", RequestKind::Unknown, 1, FaultAction::Short, 63 },
+    };
+    for (const auto& g : good)
+    {
+        Fault f;
+        std::string error;
+        ASSERT_TRUE (sim::parseFault (g.text, f, error)) << g.text << ": " << error;
+        EXPECT_EQ (f.kind, g.kind) << g.text;
+        EXPECT_EQ (f.nth, g.nth) << g.text;
+        EXPECT_EQ (f.action, g.action) << g.text;
+        EXPECT_EQ (f.value, g.value) << g.text;
+    }
+    const char* bad[] = { "mode",          "mode:",         "nothing:silent", "mode:explode",   "mode#x:silent",
+                          "mode#-1:silent", "status:answer", "mode:short=64",  "mode:short=0",   "mode:refuse=256",
+                          "mode:delay=1s" };
+    for (const char* text : bad)
+    {
+        Fault f;
+        std::string error;
+        EXPECT_FALSE (sim::parseFault (text, f, error)) << text;
+        EXPECT_FALSE (error.empty()) << text;
+    }
+}
