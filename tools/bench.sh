@@ -5,5 +5,5 @@ BUILD="${1:-build}"
 for b in "$BUILD"/bench/*_bench; do
     [ -x "$b" ] || continue
     echo "== $(basename "$b")"
-    "$b"
+    umockdev-wrapper "$b"
 done
