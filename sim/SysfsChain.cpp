@@ -15,9 +15,20 @@ std::string format (const char* fmt, int a, int b = 0, int c = 0)
     return text;
 }
 
+// libudev reads a device's driver from its "driver" link, not from DRIVER=.
+std::string driverLink (const std::string& path, const std::string& driver)
+{
+    std::string up;
+    for (char ch : path)
+        if (ch == '/')
+            up += "../";
+    return "L: driver=" + up + driver + "\n";
+}
+
 std::string usbDevice (const std::string& path, const UsbPlace& p, const ChainNumbers& n, bool controller)
 {
     return "P: " + path + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n"
+           + driverLink (path, "bus/usb/drivers/usb")
            + "E: PRODUCT=" + format ("%x/%x/%x", p.vendorId, p.productId, p.bcdDevice) + "\n"
            + "E: BUSNUM=" + format ("%03d", p.busnum) + "\nE: DEVNUM=" + format ("%03d", n.devnum) + "\n"
            + "A: idVendor=" + format ("%04x", p.vendorId) + "\nA: idProduct=" + format ("%04x", p.productId)
@@ -30,6 +41,7 @@ std::string usbDevice (const std::string& path, const UsbPlace& p, const ChainNu
 std::string usbInterface (const std::string& path)
 {
     return "P: " + path + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\n"
+           + driverLink (path, "bus/usb/drivers/usbhid")
            + "A: bInterfaceClass=03\nA: bInterfaceNumber=00\nA: bNumEndpoints=02\n\n";
 }
 
@@ -37,6 +49,7 @@ std::string hidDevice (const std::string& path, const UsbPlace& p, bool controll
 {
     const std::string name = controller ? "QDX QDX-Vemo4" : "Generic USB Keyboard";
     return "P: " + path + "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\n"
+           + driverLink (path, "bus/hid/drivers/hid-generic")
            + "E: HID_ID=" + format ("0003:%08X:%08X", p.vendorId, p.productId) + "\n"
            + "E: HID_NAME=" + name + "\nE: HID_PHYS=usb-0000:00:14.0-" + p.devpath + "/input0\n"
            + "E: HID_UNIQ=\nE: MODALIAS=" + format ("hid:b0003g0001v%08Xp%08X", p.vendorId, p.productId)

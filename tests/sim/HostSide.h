@@ -1,0 +1,59 @@
+#pragma once
+
+#include <libudev.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a host program does with the virtual bus, written with the plain
+// Linux interfaces: libudev and the /dev/hidraw node.
+namespace hostside
+{
+using Bytes = std::vector<std::uint8_t>;
+
+// A 64-byte report: the given leading bytes, zeros after them.
+Bytes frame (std::initializer_list<std::uint8_t> head);
+
+class Node
+{
+public:
+    explicit Node (const std::string& path);
+    ~Node();
+    bool isOpen() const { return m_fd >= 0; }
+    bool write (const Bytes& bytes); // as given, e.g. report ID 0 and 64 bytes
+    bool send (const Bytes& report); // prefixes report ID 0
+    Bytes read (int timeoutMs);      // one read of up to 64 bytes; empty on time-out or end
+    short pollEvents (int timeoutMs); // revents of a poll for input
+
+private:
+    int m_fd = -1;
+};
+
+struct Event
+{
+    std::string action, subsystem, syspath;
+};
+
+// A "udev" monitor of the usb, hid and hidraw subsystems.
+class Monitor
+{
+public:
+    Monitor();
+    ~Monitor();
+    std::vector<Event> collect (std::size_t count, int timeoutMs);
+
+private:
+    udev* m_udev = nullptr;
+    udev_monitor* m_monitor = nullptr;
+};
+
+struct Listed
+{
+    std::string syspath, devnode;
+    std::string idVendor, idProduct, bcdDevice, busnum, devnum, devpath, manufacturer, product, speed;
+    std::string interfaceType, hidName, hidId, hidPhys, hidDriver, major, minor;
+};
+
+std::vector<Listed> listHidraw();
+} // namespace hostside

@@ -1,0 +1,254 @@
+#include "HostSide.h"
+#include "sim/VirtualBus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <poll.h>
+
+using hostside::Bytes;
+using hostside::frame;
+using sim::Simulator;
+using sim::UsbPlace;
+using sim::VirtualBus;
+
+namespace
+{
+constexpr int kWait = 5000;
+
+std::string hex4 (int v)
+{
+    char t[8];
+    std::snprintf (t, sizeof t, "%04x", v);
+    return t;
+}
+
+std::vector<std::string> actions (const std::vector<hostside::Event>& events)
+{
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        out.push_back (e.action + " " + e.subsystem + " " + e.syspath.substr (e.syspath.rfind ('/') + 1));
+    return out;
+}
+} // namespace
+
+TEST (VirtualBus, RunsUnderTheFakedKernel) { ASSERT_TRUE (VirtualBus::inMockEnvironment()); }
+
+TEST (VirtualBus, ControllerIsEnumeratedWithTheAttributesOfAUsbHidDevice)
+{
+    VirtualBus bus;
+    Simulator sim;
+    UsbPlace place;
+    place.busnum = 3;
+    place.devpath = "1.4";
+    place.bcdDevice = 0x0213;
+    const int id = bus.plugController (sim, place);
+
+    const auto listed = hostside::listHidraw();
+    ASSERT_EQ (listed.size(), 1u);
+    const auto& d = listed[0];
+    EXPECT_EQ (d.syspath, bus.sysPath (id));
+    EXPECT_EQ (d.devnode, bus.nodePath (id));
+    EXPECT_EQ (d.devnode, "/dev/hidraw" + d.minor);
+    EXPECT_EQ (d.major, "240");
+    EXPECT_EQ (d.idVendor, hex4 (kMakerVendorId));
+    EXPECT_EQ (d.idProduct, "01a0");
+    EXPECT_EQ (d.bcdDevice, "0213");
+    EXPECT_EQ (d.busnum, "3");
+    EXPECT_EQ (d.devpath, "1.4");
+    EXPECT_FALSE (d.devnum.empty());
+    EXPECT_EQ (d.manufacturer, "QDX");
+    EXPECT_EQ (d.product, "QDX-Vemo4");
+    EXPECT_EQ (d.speed, "12");
+    EXPECT_EQ (d.interfaceType, "usb_interface");
+    EXPECT_EQ (d.hidDriver, "hid-generic");
+    char hidId[32];
+    std::snprintf (hidId, sizeof hidId, "0003:%08X:000001A0", kMakerVendorId);
+    EXPECT_EQ (d.hidId, hidId);
+    EXPECT_EQ (d.hidName.substr (0, 15), "0003:" + [] { char t[16]; std::snprintf (t, sizeof t, "%04X:01A0.", kMakerVendorId); return std::string (t); }());
+    EXPECT_EQ (d.hidPhys, "usb-0000:00:14.0-1.4/input0");
+    EXPECT_EQ (bus.usbSysPath (id).substr (bus.usbSysPath (id).rfind ('/')), "/3-1.4");
+}
+
+TEST (VirtualBus, NodeExchangesReportsWhateverTheWriteSizes)
+{
+    VirtualBus bus;
+    Simulator sim;
+    sim.setDateAndVersion (0x20231224, "1.07");
+    const int id = bus.plugController (sim);
+    hostside::Node node (bus.nodePath (id));
+    ASSERT_TRUE (node.isOpen());
+
+    ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));
+    EXPECT_EQ (node.read (kWait), frame ({ 0xF0, 0x80 }));
+
+    // A report split over two writes, then two reports in one write.
+    Bytes version { 0 };
+    const Bytes body = frame ({ 0xF0, 0x01 });
+    version.insert (version.end(), body.begin(), body.end());
+    ASSERT_TRUE (node.write (Bytes (version.begin(), version.begin() + 10)));
+    ASSERT_TRUE (node.write (Bytes (version.begin() + 10, version.end())));
+    EXPECT_EQ (node.read (kWait), frame ({ 0xF0, 0x82, 0x20, 0x23, 0x12, 0x24, 0, '1', '.', '0', '7' }));
+    Bytes twice = version;
+    twice.insert (twice.end(), version.begin(), version.end());
+    ASSERT_TRUE (node.write (twice));
+    EXPECT_EQ (node.read (kWait).at (1), 0x82);
+    EXPECT_EQ (node.read (kWait).at (1), 0x82);
+
+    ASSERT_TRUE (bus.waitForRequests (id, 4, kWait));
+    bus.withSimulator (id, [] (Simulator& s) {
+        EXPECT_EQ (s.requests().size(), 4u);
+        EXPECT_EQ (s.requests()[1], frame ({ 0xF0, 0x01 })) << "report ID stripped";
+    });
+}
+
+TEST (VirtualBus, UnplugAndPlugAgainSendUevents)
+{
+    VirtualBus bus;
+    Simulator sim;
+    const int id = bus.plugController (sim);
+    hostside::Monitor monitor;
+    hostside::Node node (bus.nodePath (id));
+    const std::string hidraw = bus.sysPath (id).substr (bus.sysPath (id).rfind ('/') + 1);
+
+    bus.unplug (id);
+    const auto removed = actions (monitor.collect (4, kWait));
+    ASSERT_EQ (removed.size(), 4u);
+    EXPECT_EQ (removed[0], "remove hidraw " + hidraw) << "children first";
+    EXPECT_EQ (removed[1].substr (0, 11), "remove hid ");
+    EXPECT_EQ (removed[2].substr (0, 11), "remove usb ");
+    EXPECT_EQ (removed[3], "remove usb 1-2");
+    EXPECT_FALSE (bus.isPlugged (id));
+    EXPECT_TRUE (hostside::listHidraw().empty());
+    EXPECT_NE (node.pollEvents (kWait) & POLLHUP, 0) << "an open node hangs up";
+
+    bus.plugAgain (id);
+    const auto added = actions (monitor.collect (4, kWait));
+    ASSERT_EQ (added.size(), 4u);
+    EXPECT_EQ (added[0], "add usb 1-2") << "parents first";
+    EXPECT_EQ (added[3].substr (0, 11), "add hidraw ");
+    EXPECT_EQ (bus.plugCount (id), 2);
+
+    hostside::Node again (bus.nodePath (id));
+    ASSERT_TRUE (again.send (frame ({ 0xF0, 0x00 })));
+    EXPECT_EQ (again.read (kWait), frame ({ 0xF0, 0x80 }));
+}
+
+TEST (VirtualBus, SecondControllerAndForeignDeviceAreListedBesideIt)
+{
+    VirtualBus bus;
+    Simulator first, second;
+    UsbPlace other;
+    other.devpath = "3";
+    UsbPlace keyboard;
+    keyboard.devpath = "4";
+    keyboard.vendorId = 0x046d;
+    keyboard.productId = 0xc31c;
+    const int a = bus.plugController (first);
+    const int b = bus.plugController (second, other);
+    const int k = bus.plugForeign (keyboard);
+
+    const auto listed = hostside::listHidraw();
+    ASSERT_EQ (listed.size(), 3u);
+    EXPECT_EQ (listed[0].devpath, "2");
+    EXPECT_EQ (listed[1].devpath, "3");
+    EXPECT_EQ (listed[2].idVendor, "046d");
+    EXPECT_EQ (listed[2].idProduct, "c31c");
+    EXPECT_NE (bus.nodePath (a), bus.nodePath (b));
+
+    hostside::Node nodeB (bus.nodePath (b));
+    ASSERT_TRUE (nodeB.send (frame ({ 0xF0, 0x00 })));
+    EXPECT_EQ (nodeB.read (kWait), frame ({ 0xF0, 0x80 }));
+    EXPECT_EQ (first.requests().size(), 0u) << "only the addressed controller answers";
+
+    hostside::Node nodeK (bus.nodePath (k));
+    ASSERT_TRUE (nodeK.send (frame ({ 0xF0, 0x00 })));
+    EXPECT_TRUE (nodeK.read (200).empty()) << "a foreign device never answers";
+}
+
+TEST (VirtualBus, EndOfUpdateRestartsTheControllerWithItsNewFlash)
+{
+    VirtualBus bus;
+    Simulator sim;
+    sim.setDateAndVersion (0x20230101, "1.00");
+    const int id = bus.plugController (sim);
+    hostside::Monitor monitor;
+    {
+        hostside::Node node (bus.nodePath (id));
+        bus.withSimulator (id, [] (Simulator& s) { s.setDateAndVersion (0x20240202, "2.00"); });
+        ASSERT_TRUE (node.send (frame ({ 0xF0, 0x06 })));
+        ASSERT_TRUE (bus.waitForPlugCount (id, 2, kWait));
+        EXPECT_NE (node.pollEvents (kWait) & POLLHUP, 0);
+    }
+    const auto events = actions (monitor.collect (8, kWait));
+    ASSERT_EQ (events.size(), 8u);
+    EXPECT_EQ (events[0].substr (0, 14), "remove hidraw ");
+    EXPECT_EQ (events[4], "add usb 1-2");
+
+    hostside::Node node (bus.nodePath (id));
+    ASSERT_TRUE (node.send (frame ({ 0xF0, 0x01 })));
+    EXPECT_EQ (node.read (kWait), frame ({ 0xF0, 0x82, 0x20, 0x24, 0x02, 0x02, 0, '2', '.', '0', '0' }));
+}
+
+TEST (VirtualBus, LeavingTheBusAroundAnAnswer)
+{
+    for (auto action : { sim::FaultAction::LeaveBefore, sim::FaultAction::LeaveAfter })
+    {
+        VirtualBus bus;
+        Simulator sim;
+        sim::Fault leave;
+        leave.kind = sim::RequestKind::ModeQuery;
+        leave.action = action;
+        sim.faults().add (leave);
+        const int id = bus.plugController (sim);
+        hostside::Node node (bus.nodePath (id));
+        ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));
+        const Bytes got = node.read (kWait);
+        if (action == sim::FaultAction::LeaveAfter)
+            EXPECT_EQ (got, frame ({ 0xF0, 0x80 }));
+        else
+            EXPECT_TRUE (got.empty()) << "hang-up reads as the end";
+        ASSERT_TRUE (bus.waitForUnplugged (id, kWait));
+        EXPECT_NE (node.pollEvents (kWait) & POLLHUP, 0);
+        EXPECT_TRUE (hostside::listHidraw().empty());
+    }
+}
+
+TEST (VirtualBus, ShortAndUnsolicitedReportsArriveAsSeparateReads)
+{
+    VirtualBus bus;
+    Simulator sim;
+    sim::Fault extra;
+    extra.kind = sim::RequestKind::ModeQuery;
+    extra.action = sim::FaultAction::Unsolicited;
+    extra.value = 0x01;
+    sim::Fault cut = extra;
+    cut.action = sim::FaultAction::Short;
+    cut.nth = 2;
+    cut.value = 8;
+    sim.faults().add (extra).add (cut);
+    const int id = bus.plugController (sim);
+    hostside::Node node (bus.nodePath (id));
+
+    ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));
+    EXPECT_EQ (node.read (kWait), frame ({ 0x01 }));
+    EXPECT_EQ (node.read (kWait), frame ({ 0xF0, 0x80 }));
+    ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));
+    EXPECT_EQ (node.read (kWait), Bytes ({ 0xF0, 0x80, 0, 0, 0, 0, 0, 0 }));
+}
+
+TEST (VirtualBus, DelayedAnswerComesLate)
+{
+    VirtualBus bus;
+    Simulator sim;
+    sim::Fault late;
+    late.kind = sim::RequestKind::ModeQuery;
+    late.action = sim::FaultAction::Delay;
+    late.value = 400;
+    sim.faults().add (late);
+    const int id = bus.plugController (sim);
+    hostside::Node node (bus.nodePath (id));
+    ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));
+    EXPECT_TRUE (node.read (100).empty()) << "not yet";
+    EXPECT_EQ (node.read (kWait), frame ({ 0xF0, 0x80 }));
+}
