@@ -1,0 +1,148 @@
+#include "SimOptions.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+const char* const kSimUsage =
+    "usage: qdxvemo4-sim run [OPTIONS] -- COMMAND [ARGS...]\n"
+    "\n"
+    "Hosts a simulated QDX-Vemo4 on a virtual USB bus (a umockdev testbed), runs\n"
+    "COMMAND with that bus visible to it (LD_PRELOAD of libumockdev-preload and\n"
+    "UMOCKDEV_DIR are set for it), answers the controller's requests until COMMAND\n"
+    "exits, prints a summary and exits with COMMAND's status. The tool re-executes\n"
+    "itself with the preload library when it does not run with it already.\n"
+    "\n"
+    "Options:\n"
+    "  --date CCYYMMDD     date stamp of the flash (BCD at 0x1DFFFC)\n"
+    "  --version X.YY      version text of the flash (at 0x1D0000)\n"
+    "  --from FILE         initial flash: the 2 MiB image FILE (applied before\n"
+    "                      --date and --version); otherwise erased (0xFF)\n"
+    "  --busy N            answer each block status N times 'busy' before 0x85\n"
+    "  --fault SPEC        plan a fault; may be repeated (see below)\n"
+    "  --unplugged         start with no controller on the bus; it is plugged in\n"
+    "                      on SIGUSR1 to this tool or after --plug-after\n"
+    "  --plug-after MS     plug the controller in MS milliseconds after start\n"
+    "  --restart-delay MS  time the controller stays away when it restarts\n"
+    "  --expect FILE       compare the flash with FILE after COMMAND: 'flash matches'\n"
+    "                      or where it first differs (exit 1). Compared is what an\n"
+    "                      update writes: with different date stamps (flash before,\n"
+    "                      FILE) 0x000000-0x110000 and 0x1D0000-0x1E0000; with equal\n"
+    "                      ones 0x090000-0x110000 and 0x1D0000-0x1D1000\n"
+    "  --help              this text\n"
+    "\n"
+    "While COMMAND runs, SIGUSR1 to the tool plugs the controller in (again) and\n"
+    "SIGUSR2 unplugs it. COMMAND finds the tool's process ID in QDXSIM_PID.\n"
+    "\n"
+    "Fault SPEC: KIND[#N]:ACTION[=VALUE]\n"
+    "  KIND    mode, version, end, start, block, data, length, checksum, status,\n"
+    "          unknown, or any (every request)\n"
+    "  #N      the Nth request of that kind (default 1); #0 every one\n"
+    "  ACTION  refuse[=REASON]      answer 0x81 with REASON (default 1)\n"
+    "          answer=STATUS        answer with STATUS in byte 1\n"
+    "          wrongcmd[=BYTE]      echo BYTE (default: another) in byte 0\n"
+    "          silent               no answer\n"
+    "          delay=MS             answer MS milliseconds late\n"
+    "          leave-before         leave the bus instead of answering\n"
+    "          leave-after          answer, then leave the bus\n"
+    "          unsolicited[=BYTE]   a report starting with BYTE (default 0x01)\n"
+    "                               before the answer\n"
+    "          short[=N]            the answer cut to N bytes (default 8)\n"
+    "  Numbers are decimal or 0x-hex. Example: --fault checksum#2:refuse=2\n"
+    "\n"
+    "Exit status: COMMAND's (128+signal if it was killed), 1 when --expect finds\n"
+    "a difference, 2 for a bad command line or when COMMAND cannot start.\n";
+
+namespace
+{
+bool parseCount (const char* text, int& value)
+{
+    char* end = nullptr;
+    const long v = std::strtol (text, &end, 10);
+    if (*text == '\0' || *end != '\0' || v < 0 || v > 10000000)
+        return false;
+    value = int (v);
+    return true;
+}
+
+// CCYYMMDD as eight decimal digits, kept as BCD.
+bool parseDate (const std::string& text, std::uint32_t& date)
+{
+    if (text.size() != 8 || text.find_first_not_of ("0123456789") != std::string::npos)
+        return false;
+    date = std::uint32_t (std::strtoul (text.c_str(), nullptr, 16));
+    return true;
+}
+
+bool isVersion (const std::string& t)
+{
+    return t.size() == 4 && std::isdigit ((unsigned char) t[0]) && t[1] == '.' && std::isdigit ((unsigned char) t[2])
+           && std::isdigit ((unsigned char) t[3]);
+}
+
+// One option with its value; false with error set when it is not valid.
+bool takeOption (const std::string& name, const char* value, SimOptions& o, std::string& error)
+{
+    if (name == "--date" && parseDate (value, o.date))
+        return o.hasDate = true;
+    if (name == "--version" && isVersion (value))
+        return o.version = value, true;
+    if (name == "--from")
+        return o.fromFile = value, true;
+    if (name == "--expect")
+        return o.expectFile = value, true;
+    if (name == "--busy")
+        return parseCount (value, o.busy) || (error = "bad --busy value", false);
+    if (name == "--plug-after")
+        return parseCount (value, o.plugAfterMs) || (error = "bad --plug-after value", false);
+    if (name == "--restart-delay")
+        return parseCount (value, o.restartDelayMs) || (error = "bad --restart-delay value", false);
+    if (name == "--fault")
+    {
+        sim::Fault f;
+        if (! sim::parseFault (value, f, error))
+            return false;
+        o.faults.push_back (f);
+        return true;
+    }
+    error = "bad value for " + name + ": '" + value + "'";
+    return false;
+}
+
+bool takesValue (const std::string& name)
+{
+    for (const char* n : { "--date", "--version", "--from", "--expect", "--busy", "--fault", "--plug-after",
+                           "--restart-delay" })
+        if (name == n)
+            return true;
+    return false;
+}
+} // namespace
+
+bool parseSimOptions (int argc, char** argv, SimOptions& o, std::string& error)
+{
+    if (argc >= 2 && std::strcmp (argv[1], "--help") == 0)
+        return o.help = true;
+    if (argc < 2 || std::strcmp (argv[1], "run") != 0)
+        return error = "expected 'run'", false;
+    int i = 2;
+    for (; i < argc && std::strcmp (argv[i], "--") != 0; ++i)
+    {
+        const std::string name = argv[i];
+        if (name == "--help")
+            return o.help = true;
+        if (name == "--unplugged")
+            o.unplugged = true;
+        else if (! takesValue (name))
+            return error = "unknown option '" + name + "'", false;
+        else if (i + 1 >= argc)
+            return error = name + " needs a value", false;
+        else if (! takeOption (name, argv[++i], o, error))
+            return false;
+    }
+    for (++i; i < argc; ++i)
+        o.command.push_back (argv[i]);
+    if (o.command.empty())
+        return error = "no COMMAND after '--'", false;
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "sim/Simulator.h"
+
+#include <string>
+#include <vector>
+
+// The command line of qdxvemo4-sim.
+struct SimOptions
+{
+    bool help = false;
+    bool hasDate = false;
+    std::uint32_t date = 0;
+    std::string version;
+    std::string fromFile;
+    std::string expectFile;
+    int busy = 0;
+    std::vector<sim::Fault> faults;
+    bool unplugged = false;
+    int plugAfterMs = -1;
+    int restartDelayMs = 0;
+    std::vector<std::string> command;
+};
+
+extern const char* const kSimUsage;
+
+// False with a message in error when the command line is not valid.
+bool parseSimOptions (int argc, char** argv, SimOptions& options, std::string& error);
