@@ -1,0 +1,181 @@
+#include "app/SingleInstance.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+// What a second start sends; anything else on the socket is ignored, so a
+// bare connect (the liveness probe of a starting instance) does nothing.
+constexpr char noticeByte = 'R';
+
+bool makeAddress (const juce::String& path, sockaddr_un& address)
+{
+    std::memset (&address, 0, sizeof (address));
+    address.sun_family = AF_UNIX;
+    const auto utf8 = path.toStdString();
+
+    if (utf8.empty() || utf8.size() >= sizeof (address.sun_path))
+        return false;
+
+    std::memcpy (address.sun_path, utf8.c_str(), utf8.size() + 1);
+    return true;
+}
+
+// A connected client socket, or -1 (errno kept from connect).
+int connectTo (const juce::String& path)
+{
+    sockaddr_un address;
+    if (! makeAddress (path, address))
+        return -1;
+
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+
+    if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        const int err = errno;
+        ::close (fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// A socket file that refuses connections was left by a run that ended
+// without cleaning up: nobody listens on it any more.
+bool isStaleSocket (const juce::String& path)
+{
+    const int fd = connectTo (path);
+    if (fd >= 0)
+    {
+        ::close (fd);
+        return false;
+    }
+    return errno == ECONNREFUSED;
+}
+
+bool bindTo (int fd, const juce::String& path)
+{
+    sockaddr_un address;
+    return makeAddress (path, address)
+        && ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+}
+} // namespace
+
+InstanceChannel::InstanceChannel (const juce::String& name)
+    : m_path (socketPath (name))
+{
+}
+
+InstanceChannel::~InstanceChannel()
+{
+    stop();
+}
+
+juce::String InstanceChannel::socketPath (const juce::String& name)
+{
+    const auto runtimeDir = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+
+    if (runtimeDir.isNotEmpty() && juce::File::isAbsolutePath (runtimeDir)
+        && juce::File (runtimeDir).isDirectory())
+        return runtimeDir + "/" + name + ".sock";
+
+    return "/tmp/" + name + "-" + juce::String ((int) ::getuid()) + ".sock";
+}
+
+bool InstanceChannel::notifyRunning (const juce::String& name)
+{
+    const int fd = connectTo (socketPath (name));
+    if (fd < 0)
+        return false;
+
+    const bool sent = ::send (fd, &noticeByte, 1, MSG_NOSIGNAL) == 1;
+    ::close (fd);
+    return sent;
+}
+
+bool InstanceChannel::listen (std::function<void()> onAnotherStart)
+{
+    if (m_listenFd >= 0)
+        return false;
+
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+
+    bool bound = bindTo (fd, m_path);
+    if (! bound && errno == EADDRINUSE && isStaleSocket (m_path))
+        bound = ::unlink (m_path.toRawUTF8()) == 0 && bindTo (fd, m_path);
+
+    if (! bound || ::listen (fd, 8) != 0)
+    {
+        ::close (fd);
+        return false;
+    }
+
+    ::chmod (m_path.toRawUTF8(), S_IRUSR | S_IWUSR); // only this user may notify
+    m_listenFd = fd;
+    m_onAnotherStart = std::move (onAnotherStart);
+    juce::LinuxEventLoop::registerFdCallback (fd, [this] (int) { onListenerReady(); }, POLLIN);
+    return true;
+}
+
+void InstanceChannel::onListenerReady()
+{
+    for (;;)
+    {
+        const int client = ::accept4 (m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (client < 0)
+            return; // EAGAIN: all pending connections taken
+
+        // The notice may not have arrived yet: wait for it on the message thread.
+        m_clients.add (client);
+        juce::LinuxEventLoop::registerFdCallback (client, [this] (int c) { onClientReady (c); }, POLLIN);
+    }
+}
+
+void InstanceChannel::onClientReady (int fd)
+{
+    char buffer[64];
+    const auto n = ::read (fd, buffer, sizeof (buffer));
+
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+
+    if (n <= 0)
+    {
+        closeClient (fd); // hang-up or error: the callback would fire forever
+        return;
+    }
+
+    if (std::memchr (buffer, noticeByte, (size_t) n) != nullptr && m_onAnotherStart)
+        m_onAnotherStart();
+}
+
+void InstanceChannel::closeClient (int fd)
+{
+    juce::LinuxEventLoop::unregisterFdCallback (fd);
+    m_clients.removeFirstMatchingValue (fd);
+    ::close (fd);
+}
+
+void InstanceChannel::stop()
+{
+    while (! m_clients.isEmpty())
+        closeClient (m_clients.getLast());
+
+    if (m_listenFd < 0)
+        return;
+
+    juce::LinuxEventLoop::unregisterFdCallback (m_listenFd);
+    ::close (m_listenFd);
+    m_listenFd = -1;
+    ::unlink (m_path.toRawUTF8());
+}

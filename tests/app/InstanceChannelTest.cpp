@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "app/SingleInstance.h"
+
+namespace
+{
+// A channel name of this test alone, so that neither a running application
+// nor a parallel test hears it.
+juce::String uniqueName()
+{
+    return "qdxtest-" + juce::String (::getpid()) + "-" + juce::Uuid().toString().substring (0, 8);
+}
+
+// Runs the message loop until `done` holds or two seconds have passed.
+bool runUntil (const std::function<bool()>& done)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return done();
+}
+
+// What a crashed run leaves: a socket file that nobody listens on.
+void leaveStaleSocket (const juce::String& path)
+{
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, path.toRawUTF8(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ::close (fd);
+    ASSERT_TRUE (juce::File (path).exists());
+}
+} // namespace
+
+TEST (InstanceChannel, SecondStartReachesTheListener)
+{
+    const auto name = uniqueName();
+    EXPECT_FALSE (InstanceChannel::notifyRunning (name)); // nobody listens yet
+
+    InstanceChannel channel (name);
+    int notices = 0;
+    ASSERT_TRUE (channel.listen ([&] { ++notices; }));
+
+    EXPECT_TRUE (InstanceChannel::notifyRunning (name));
+    EXPECT_TRUE (InstanceChannel::notifyRunning (name));
+    EXPECT_TRUE (runUntil ([&] { return notices == 2; }));
+
+    // A bare connection without the notice (a starting instance's probe) is no start.
+    InstanceChannel other (name);
+    EXPECT_FALSE (other.listen ([] {}));
+    runUntil ([] { return false; });
+    EXPECT_EQ (notices, 2);
+}
+
+TEST (InstanceChannel, SocketIsPrivateAndGoneAfterwards)
+{
+    const auto name = uniqueName();
+    const juce::File socketFile (InstanceChannel::socketPath (name));
+    {
+        InstanceChannel channel (name);
+        ASSERT_TRUE (channel.listen ([] {}));
+        ASSERT_TRUE (socketFile.exists());
+
+        struct stat info {};
+        ASSERT_EQ (::stat (socketFile.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISSOCK (info.st_mode));
+        EXPECT_EQ (info.st_mode & 0777, 0600u); // no other user can notify
+    }
+    EXPECT_FALSE (socketFile.exists());
+    EXPECT_FALSE (InstanceChannel::notifyRunning (name));
+}
+
+TEST (InstanceChannel, StaleSocketFileIsReplaced)
+{
+    const auto name = uniqueName();
+    leaveStaleSocket (InstanceChannel::socketPath (name));
+    EXPECT_FALSE (InstanceChannel::notifyRunning (name));
+
+    InstanceChannel channel (name);
+    bool noticed = false;
+    ASSERT_TRUE (channel.listen ([&] { noticed = true; }));
+    EXPECT_TRUE (InstanceChannel::notifyRunning (name));
+    EXPECT_TRUE (runUntil ([&] { return noticed; }));
+}
+
+TEST (InstanceChannel, RuntimeDirectoryOrTmpWithUserId)
+{
+    const auto runtimeDir = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    const auto path = InstanceChannel::socketPath ("abc");
+
+    if (runtimeDir.isNotEmpty() && juce::File (runtimeDir).isDirectory())
+        EXPECT_EQ (path, runtimeDir + "/abc.sock");
+    else
+        EXPECT_EQ (path, "/tmp/abc-" + juce::String ((int) ::getuid()) + ".sock");
+}

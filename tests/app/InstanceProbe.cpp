@@ -1,0 +1,51 @@
+// Starts the way the application does with respect to its single instance:
+// hand over to a running instance if there is one, else listen for later
+// starts. Prints one line per event so the test can follow it.
+//
+// Usage: instance_probe NAME NOTICES
+//   exits 3 after handing over, 0 after receiving NOTICES notices (at once
+//   when NOTICES is 0), 1 when it can neither hand over nor listen, 2 on timeout.
+#include <cstdio>
+#include <cstdlib>
+
+#include <juce_events/juce_events.h>
+
+#include "app/SingleInstance.h"
+
+static void say (const char* line)
+{
+    std::printf ("%s\n", line);
+    std::fflush (stdout);
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+        return 64;
+
+    const juce::String name (argv[1]);
+    const int expected = std::atoi (argv[2]);
+
+    if (InstanceChannel::notifyRunning (name))
+    {
+        say ("handed over");
+        return 3;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    InstanceChannel channel (name);
+    int notices = 0;
+
+    if (! channel.listen ([&] { ++notices; say ("another start"); }))
+    {
+        say ("cannot listen");
+        return 1;
+    }
+    say ("listening");
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (notices < expected && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    return notices == expected ? 0 : 2;
+}

@@ -1,0 +1,107 @@
+#include "ui/CustomLookAndFeel.h"
+
+//==============================================================================
+ProgressLookAndFeel::~ProgressLookAndFeel() = default;
+
+void ProgressLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
+                                           double progress, const juce::String& textToShow)
+{
+    g.fillAll (bar.findColour (juce::ProgressBar::backgroundColourId));
+
+    const auto w = (float) width;
+    const auto h = (float) height;
+    juce::ColourGradient shade (juce::Colour (167, 167, 167), 2.0f, 2.0f,
+                                juce::Colour (108, 108, 108), 2.0f, h - 4.0f, false);
+    shade.addColour (0.5, juce::Colour (100, 100, 100));
+    g.setGradientFill (shade);
+
+    // Clamped so that a progress outside 0..1 neither draws backwards nor over the rim.
+    const auto fillWidth = juce::jmin (juce::jmax ((float) progress * (w - 4.0f), 0.0f), w - 4.0f);
+    g.fillRect (2.0f, 2.0f, fillWidth, h - 4.0f);
+
+    if (textToShow.isNotEmpty())
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (0.8f * h));
+        g.drawText (textToShow, 0, 0, width, height, juce::Justification::centred, false);
+    }
+}
+
+//==============================================================================
+BtnLookAndFeel::~BtnLookAndFeel() = default;
+
+void BtnLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                           const juce::Colour& backgroundColour,
+                                           bool /*shouldDrawButtonAsHighlighted*/,
+                                           bool shouldDrawButtonAsDown)
+{
+    const bool left = button.isConnectedOnLeft();
+    const bool right = button.isConnectedOnRight();
+    const bool top = button.isConnectedOnTop();
+    const bool bottom = button.isConnectedOnBottom();
+
+    // A connected side runs nearly to the edge so that neighbours join up.
+    const float insetL = left ? 0.1f : 0.5f;
+    const float insetR = right ? 0.1f : 0.5f;
+    const float insetT = top ? 0.1f : 0.5f;
+    const float insetB = bottom ? 0.1f : 0.5f;
+
+    drawBackground (g, insetL, insetT,
+                    (float) button.getWidth() - insetL - insetR,
+                    (float) button.getHeight() - insetT - insetB,
+                    backgroundColour, 1.0f, -1.0f,
+                    left, right, top, bottom, shouldDrawButtonAsDown);
+}
+
+namespace
+{
+juce::Path bodyOutline (float x, float y, float w, float h, float cs,
+                        bool flatL, bool flatR, bool flatT, bool flatB)
+{
+    using juce::MathConstants;
+    const float d = 2.0f * cs;
+    juce::Path p;
+
+    if (flatL || flatT) p.startNewSubPath (x, y);
+    else { p.startNewSubPath (x, y + cs); p.addArc (x, y, d, d, 1.5f * MathConstants<float>::pi, MathConstants<float>::twoPi); }
+
+    if (flatT || flatR) p.lineTo (x + w, y);
+    else { p.lineTo (x + w - cs, y); p.addArc (x + w - d, y, d, d, 0.0f, MathConstants<float>::halfPi); }
+
+    if (flatR || flatB) p.lineTo (x + w, y + h);
+    else { p.lineTo (x + w, y + h - cs); p.addArc (x + w - d, y + h - d, d, d, MathConstants<float>::halfPi, MathConstants<float>::pi); }
+
+    if (flatL || flatB) p.lineTo (x, y + h);
+    else { p.lineTo (x + cs, y + h); p.addArc (x, y + h - d, d, d, MathConstants<float>::pi, 1.5f * MathConstants<float>::pi); }
+
+    p.closeSubPath();
+    return p;
+}
+} // namespace
+
+void BtnLookAndFeel::drawBackground (juce::Graphics& g, float x, float y, float width, float height,
+                                     const juce::Colour& colour, float outlineThickness, float cornerSize,
+                                     bool flatOnLeft, bool flatOnRight, bool flatOnTop, bool flatOnBottom,
+                                     bool isButtonDown)
+{
+    if (width <= outlineThickness || height <= outlineThickness)
+        return;
+
+    if (cornerSize < 0.0f)
+        cornerSize = juce::jmin (width / 2.0f, height / 2.0f);
+
+    const auto outline = bodyOutline (x, y, width, height, cornerSize,
+                                      flatOnLeft, flatOnRight, flatOnTop, flatOnBottom);
+
+    const auto top = isButtonDown ? juce::Colour (185, 200, 240) : juce::Colours::white;
+    const auto middle = isButtonDown ? juce::Colour (82, 156, 231) : colour.darker (0.2f);
+    const auto bottom = isButtonDown ? juce::Colour (140, 222, 253) : juce::Colours::white;
+
+    juce::ColourGradient shade (top, 0.0f, y, bottom, 0.0f, y + height, false);
+    shade.addColour (0.5, middle);
+    g.setGradientFill (shade);
+    g.fillPath (outline);
+
+    g.setColour (colour.darker (0.7f));
+    g.strokePath (outline, juce::PathStrokeType (outlineThickness));
+}
