@@ -252,3 +252,79 @@ TEST (VirtualBus, DelayedAnswerComesLate)
     EXPECT_TRUE (node.read (100).empty()) << "not yet";
     EXPECT_EQ (node.read (kWait), frame ({ 0xF0, 0x80 }));
 }
+
+namespace
+{
+Bytes askNode (hostside::Node& node, const Bytes& request)
+{
+    return node.send (request) ? node.read (kWait) : Bytes {};
+}
+
+Bytes rangeRequest (std::uint8_t cmd, std::uint8_t sub, std::uint32_t address, std::uint32_t length)
+{
+    return frame ({ cmd, sub, std::uint8_t (address), std::uint8_t (address >> 8), std::uint8_t (address >> 16),
+                    std::uint8_t (address >> 24), 0xFF, std::uint8_t (length), std::uint8_t (length >> 8),
+                    std::uint8_t (length >> 16), std::uint8_t (length >> 24) });
+}
+
+// Block start, pieces, checksum and polls of one block, through the node.
+void writeBlockThroughNode (hostside::Node& node, std::uint8_t cmd, std::uint32_t address, const Bytes& block)
+{
+    ASSERT_EQ (askNode (node, rangeRequest (cmd, 0x02, address, std::uint32_t (block.size()))), frame ({ cmd, 0x80 }));
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < block.size(); i += 62)
+    {
+        const std::size_t n = std::min<std::size_t> (62, block.size() - i);
+        if (i + 62 >= block.size())
+        {
+            ASSERT_EQ (askNode (node, frame ({ cmd, 0x07, std::uint8_t (n) })), frame ({ cmd, 0x80 }));
+        }
+        Bytes data = frame ({ cmd, 0x03 });
+        std::copy_n (block.begin() + long (i), n, data.begin() + 2);
+        ASSERT_EQ (askNode (node, data), frame ({ cmd, 0x80 }));
+    }
+    for (auto b : block)
+        sum += b;
+    ASSERT_EQ (askNode (node, frame ({ cmd, 0x04, std::uint8_t (sum), std::uint8_t (sum >> 8), std::uint8_t (sum >> 16),
+                                       std::uint8_t (sum >> 24) })),
+               frame ({ cmd, 0x80 }));
+    ASSERT_EQ (askNode (node, frame ({ cmd, 0x05 })).at (1), 0x83);
+    ASSERT_EQ (askNode (node, frame ({ cmd, 0x05 })), frame ({ cmd, 0x85 }));
+}
+} // namespace
+
+// Image 1 and the first 4 KiB of image 2, as when the date stamps are equal.
+TEST (VirtualBus, UpdateThroughTheNodeLandsInFlashAndRestarts)
+{
+    VirtualBus bus;
+    Simulator sim;
+    sim.setDateAndVersion (0x20230101, "1.00");
+    sim.setBusyPolls (1);
+    const int id = bus.plugController (sim);
+    Bytes image (0x81000);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = std::uint8_t (i * 7 + (i >> 9));
+    image[0x80000] = '1'; // the version text opens image 2
+    image[0x80001] = '.';
+    image[0x80002] = '1';
+    image[0x80003] = '0';
+    {
+        hostside::Node node (bus.nodePath (id));
+        ASSERT_EQ (askNode (node, rangeRequest (0xF2, 0x08, 0x1D0000, 0x1000)), frame ({ 0xF2, 0x80 }));
+        for (std::uint32_t at = 0; at < 0x80000; at += 0x20000)
+            writeBlockThroughNode (node, 0xF2, 0x90000 + at, Bytes (image.begin() + at, image.begin() + at + 0x20000));
+        writeBlockThroughNode (node, 0xF7, 0x1D0000, Bytes (image.begin() + 0x80000, image.end()));
+        ASSERT_TRUE (node.send (frame ({ 0xF0, 0x06 })));
+        ASSERT_TRUE (bus.waitForPlugCount (id, 2, kWait));
+    }
+    bus.withSimulator (id, [&] (Simulator& s) {
+        EXPECT_TRUE (std::equal (image.begin(), image.begin() + 0x80000, s.flash().begin() + 0x90000));
+        EXPECT_TRUE (std::equal (image.begin() + 0x80000, image.end(), s.flash().begin() + 0x1D0000));
+        EXPECT_EQ (s.flashDate(), 0x20230101u) << "the date stamp lies beyond the first 4 KiB";
+        EXPECT_EQ (s.counters().blocksWritten, 5);
+        EXPECT_EQ (s.counters().restarts, 1);
+        EXPECT_TRUE (s.violations().empty());
+    });
+    hostside::Node node (bus.nodePath (id));
+    EXPECT_EQ (askNode (node, frame ({ 0xF0, 0x01 })), frame ({ 0xF0, 0x82, 0x20, 0x23, 0x01, 0x01, 0, '1', '.', '1', '0' }));
+}
