@@ -1,5 +1,8 @@
+// The application: one fixed-size, always-on-top window holding the main
+// component, one instance at a time.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/SingleInstance.h"
 #include "ui/MainComponent.h"
 
 class MainWindow : public juce::DocumentWindow
@@ -19,10 +22,7 @@ public:
         setVisible (true);
     }
 
-    void closeButtonPressed() override
-    {
-        juce::JUCEApplication::getInstance()->systemRequestedQuit();
-    }
+    void closeButtonPressed() override { m_pMainComponent->QuitSequence(); }
 
 private:
     MainComponent* m_pMainComponent = nullptr;
@@ -33,15 +33,37 @@ private:
 class Application : public juce::JUCEApplication
 {
 public:
+    Application()
+    {
+        // JUCE's lock stops a second start before initialise, and on Linux
+        // never tells the running instance; our own channel does.
+        InstanceChannel::notifyRunning();
+    }
+
     const juce::String getApplicationName() override    { return "QDXVemo4UpdateProgram"; }
     const juce::String getApplicationVersion() override { return "1.0.0"; }
     bool moreThanOneInstanceAllowed() override          { return false; }
 
-    void initialise (const juce::String&) override { m_pMainWindow = std::make_unique<MainWindow>(); }
-    void shutdown() override                       { m_pMainWindow = nullptr; }
+    void initialise (const juce::String&) override
+    {
+        m_pMainWindow = std::make_unique<MainWindow>();
+        m_channel.listen ([this] { anotherInstanceStarted ({}); });
+    }
+
+    void shutdown() override { m_pMainWindow = nullptr; }
+
+    void anotherInstanceStarted (const juce::String&) override
+    {
+        if (m_pMainWindow != nullptr && m_pMainWindow->isVisible())
+        {
+            m_pMainWindow->toFront (true);
+            m_pMainWindow->grabKeyboardFocus();
+        }
+    }
 
 private:
     std::unique_ptr<MainWindow> m_pMainWindow;
+    InstanceChannel m_channel;
 };
 
 START_JUCE_APPLICATION (Application)

@@ -1,12 +1,24 @@
 #!/bin/sh
-# Builds a sample update file beside the application and starts it.
+# `make demo`: the updater with a sample update file beside it and a simulated
+# controller attached. With a display the user clicks through it; without one
+# it runs on a virtual display, walks through the whole update with Return
+# presses and leaves a screenshot of every screen in BUILD/demo/.
 set -eu
 BUILD="${1:-build}"
-APP_DIR="$BUILD/app"
-"$BUILD/tools/qdxvemo4-updfile" make --version 1.23 --date 20261212 --seed 7 "$APP_DIR/qdxvemo4__v123.bin"
-echo "Sample update file: $APP_DIR/qdxvemo4__v123.bin"
-if [ -z "${DISPLAY:-}" ]; then
-    echo "No display: starting under Xvfb for 5 seconds."
-    exec xvfb-run -a timeout 5 "$APP_DIR/QDXVemo4UpdateProgram" || true
+APP="$BUILD/app/QDXVemo4UpdateProgram"
+SIM="$BUILD/tools/sim/qdxvemo4-sim"
+FILE="$BUILD/app/qdxvemo4__v123.bin"
+
+"$BUILD/tools/qdxvemo4-updfile" make --version 1.23 --date 20261212 --seed 7 "$FILE"
+echo "Sample update file: $FILE (version 1.23); simulated controller: version 1.05"
+
+if [ -n "${DISPLAY:-}" ]; then
+    exec "$SIM" run --date 20240131 --version 1.05 --busy 1 --expect "$FILE" -- "$APP"
 fi
-exec "$APP_DIR/QDXVemo4UpdateProgram"
+
+echo "No display: running on a virtual one and pressing Return through every screen."
+rm -rf "$BUILD/demo"
+xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$SIM" run --date 20240131 --version 1.05 --busy 3 --expect "$FILE" -- \
+    "$(dirname "$0")/demo-drive.sh" "$APP" "$BUILD/demo"
+echo "Screenshots of the four screens are in $BUILD/demo/"

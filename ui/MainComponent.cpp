@@ -1,15 +1,60 @@
+// Construction, layout, painting and destruction of the main component.
 #include "ui/MainComponent.h"
 
 #include "hid/HidCtrl.h"
+#include "lang/Loader.h"
 #include "updfile/UpdFileDiscovery.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+const juce::Colour kBackground (234, 234, 234);
+
+AlineButton* makeButton (const juce::String& text, MainComponent& owner)
+{
+    auto* button = new AlineButton (text);
+    owner.addAndMakeVisible (button);
+    button->addListener (&owner);
+    button->setStyle (juce::Font::bold);
+    button->setColour (juce::TextButton::buttonColourId, kBackground);
+    button->setColour (juce::TextButton::buttonOnColourId, kBackground);
+    return button;
+}
+}
 
 MainComponent::MainComponent()
     : juce::Thread ("UpdatingThread"),
       m_updFileDirectory (updfile::updateFileDirectory())
 {
     addListener (&m_stopWaker);
+    TxtLoader::createInstance();
+    m_langLookAndFeel.setDefaultSansSerifTypefaceName (StrRes::defaultTypeface());
+    juce::LookAndFeel::setDefaultLookAndFeel (&m_langLookAndFeel);
+
+    m_pLangComboBox = new juce::ComboBox ("langs");
+    addAndMakeVisible (m_pLangComboBox);
+    m_pLangComboBox->setLookAndFeel (&m_langLookAndFeel);
+    m_pLangComboBox->addListener (this);
+    m_pLangComboBox->setWantsKeyboardFocus (false);
+    auto* loader = TxtLoader::getInstance();
+    for (int i = 0; i < LANG_MAX; ++i)
+        if (loader->m_langEnable[i])
+            m_pLangComboBox->addItem (loader->getLang ((LangIdTable_t) i), i + 1);
+    m_pLangComboBox->setSelectedId (loader->m_langId + 1, juce::sendNotificationAsync);
+
+    m_pProgressLookAndFeel = new ProgressLookAndFeel();
+    m_pProgressBar = new juce::ProgressBar (m_progressShown);
+    addAndMakeVisible (m_pProgressBar);
+    m_pProgressBar->setLookAndFeel (m_pProgressLookAndFeel);
+    m_pProgressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (8, 8, 8));
+
+    m_pOkButton = makeButton ("OK", *this);
+    m_pCancelButton = makeButton ("Cancel", *this);
+
     m_pHidCtrl = new HidCtrl();
     m_pHidCtrl->initialize (this, 1);
+    m_exchangePause = juce::SystemStats::getOperatingSystemType() <= 0x106;
 }
 
 MainComponent::~MainComponent()
@@ -19,16 +64,84 @@ MainComponent::~MainComponent()
     if (isThreadRunning())
         stopThread (5000);
     removeListener (&m_stopWaker);
+    cancelPendingUpdate();
+
+    delete m_pLangComboBox;
+    m_pLangComboBox = nullptr;
+    delete m_pProgressBar;
+    m_pProgressBar = nullptr;
+    delete m_pOkButton;
+    m_pOkButton = nullptr;
+    delete m_pCancelButton;
+    m_pCancelButton = nullptr;
+    delete m_pProgressLookAndFeel;
+    m_pProgressLookAndFeel = nullptr;
+
     m_pHidCtrl->finalize();
     delete m_pHidCtrl;
     m_pHidCtrl = nullptr;
+    TxtLoader::releaseInstance();
+    // The default look-and-feel must not outlive its member object.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &m_langLookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void MainComponent::resized()
+{
+    UpdateDrawing();
+    const int w = getWidth(), h = getHeight();
+    m_pLangComboBox->setBounds (20, h - 80, w - 40, 20);
+    m_pProgressBar->setBounds (20, h - 80, w - 40, 20);
+    PlaceButtons();
+}
+
+// The main button at the right with the second beside it, or the second alone
+// at the right.
+void MainComponent::PlaceButtons()
+{
+    const int w = getWidth(), h = getHeight();
+    if (m_pOkButton->isVisible())
+    {
+        m_pOkButton->setBounds (w - 120, h - 40, 100, 20);
+        m_pCancelButton->setBounds (w - 230, h - 40, 100, 20);
+    }
+    else
+        m_pCancelButton->setBounds (w - 120, h - 40, 100, 20);
 }
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (234, 234, 234));
+    g.fillAll (kBackground);
+    const int status = m_status.load();
+    if (isErrorStatus (status))
+    {
+        const auto icon = juce::ImageCache::getFromMemory (BinaryData::warning_png, BinaryData::warning_pngSize);
+        if (icon.isValid())
+            g.drawImage (icon, 20, 15, 64, 64, 0, 0, icon.getWidth(), icon.getHeight(), false);
+    }
+    g.setColour (juce::Colours::black);
+    m_glyphs.draw (g);
+    PlaceFocus (status);
 }
 
-void MainComponent::resized() {}
-void MainComponent::comboBoxChanged (juce::ComboBox*) {}
-void MainComponent::handleAsyncUpdate() {}
+// Return acts on the focused button: the main button on the first two
+// screens, the second (which quits) on the final and error screens.
+void MainComponent::PlaceFocus (int status)
+{
+    auto focused = [] (juce::Component* c) { return c->hasKeyboardFocus (true); };
+    if (status == UPD_IDLE)
+    {
+        if (! focused (m_pLangComboBox) && ! focused (m_pOkButton) && ! focused (m_pCancelButton))
+            m_pOkButton->grabKeyboardFocus();
+    }
+    else if (status == UPD_READY)
+    {
+        if (! focused (m_pOkButton) && ! focused (m_pCancelButton))
+            m_pOkButton->grabKeyboardFocus();
+    }
+    else if (status == UPD_COMPLETE || isErrorStatus (status))
+    {
+        if (! focused (m_pCancelButton))
+            m_pCancelButton->grabKeyboardFocus();
+    }
+}

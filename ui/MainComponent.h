@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/ReportBuffer.h"
+#include "ui/AlineButton.h"
+#include "ui/CustomLookAndFeel.h"
 #include "engine/UpdStatus.h"
 #include "hid/HidHandler.h"
 #include "updfile/UpdImage.h"
@@ -39,6 +41,9 @@ public:
     void inputCallBack (int) override;
 
     void QuitSequence();
+
+    // Status screens (ui/StatusScreens.cpp)
+    void UpdateDrawing();
 
     // Update file (updfile/MainComponentUpdFile.cpp)
     void CheckUpdFile();
@@ -96,6 +101,36 @@ private:
     // User actions (ui/MainComponentActions.cpp)
     void MainButtonClicked();
 
+    // Screens (ui/StatusScreens.cpp)
+    struct ScreenKey
+    {
+        int status = -1, langId = -1, curUpdKind = -1, updFileValid = -1;
+        bool mainFwIncluded = false, inWindow = false;
+        bool operator== (const ScreenKey& o) const
+        {
+            return status == o.status && langId == o.langId && curUpdKind == o.curUpdKind
+                && updFileValid == o.updFileValid && mainFwIncluded == o.mainFwIncluded && inWindow == o.inWindow;
+        }
+    };
+    ScreenKey CurrentScreenKey (int status) const;
+    void AddScreenText (int status, const juce::String& fontName);
+    void AddTextBlock (const juce::String& text, const juce::String& fontName, bool bold, juce::Rectangle<int> area);
+    int SecondBlockY (bool replaceZero) const;
+    void ShowLanguageChoice (bool shown);
+    void ShowProgress (bool shown);
+    void SetButtons (int status);
+    void PlaceButtons();
+    void PlaceFocus (int status);
+
+    juce::GlyphArrangement m_glyphs;
+    LangLookAndFeel m_langLookAndFeel;
+    juce::ComboBox* m_pLangComboBox = nullptr;
+    ProgressLookAndFeel* m_pProgressLookAndFeel = nullptr;
+    std::atomic<double> m_progress { 0.0 };  // written by the update thread
+    double m_progressShown = 0.0;             // its copy on the message thread, read by the bar
+    juce::ProgressBar* m_pProgressBar = nullptr;
+    AlineButton* m_pOkButton = nullptr;
+    AlineButton* m_pCancelButton = nullptr;
     juce::CriticalSection m_lock;
     juce::WaitableEvent m_responseEvent { false };
     UpdImage m_updImage[3];
@@ -113,8 +148,8 @@ private:
     bool m_updateStarted = false;
     bool m_exchangePause = false;
 
-    std::atomic<double> m_progress { 0.0 };
     RunCursor m_run;
+    ScreenKey m_screenShown;          // what the window shows now
     juce::File m_updFileDirectory;   // beside the executable; tests point it elsewhere
     StopWaker m_stopWaker { m_responseEvent };
 

@@ -3,9 +3,12 @@
 
 #include "hid/HidCtrl.h"
 
-void MainComponent::buttonClicked (juce::Button*)
+void MainComponent::buttonClicked (juce::Button* button)
 {
-    // The buttons are wired up with the window's controls.
+    if (button == m_pOkButton)
+        MainButtonClicked();
+    else if (button == m_pCancelButton)
+        QuitSequence();
 }
 
 void MainComponent::MainButtonClicked()
@@ -24,6 +27,7 @@ void MainComponent::MainButtonClicked()
             else
                 storeStatus (m_status, ERR_NOT_CONNECTED);
         }
+        UpdateDrawing();
         return;
     }
     if (status == UPD_READY)

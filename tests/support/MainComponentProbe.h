@@ -22,6 +22,25 @@ public:
     HidCtrl& hidCtrl()                 { return *m.m_pHidCtrl; }
     ReportBuffer& recvBuf()            { return m.m_recvBuf; }
 
+    juce::ComboBox& combo()            { return *m.m_pLangComboBox; }
+    juce::ProgressBar& progressBar()   { return *m.m_pProgressBar; }
+    AlineButton& okButton()            { return *m.m_pOkButton; }
+    AlineButton& cancelButton()        { return *m.m_pCancelButton; }
+    juce::GlyphArrangement& glyphs()   { return m.m_glyphs; }
+    void setCurUpdKind (int k)         { m.m_curUpdKind = k; }
+    void setMainFwIncluded (bool b)    { m.m_mainFwIncluded = b; }
+    void updateDrawing()               { m.UpdateDrawing(); }
+    void asyncRedraw()                 { m.handleAsyncUpdate(); }
+
+    // The laid-out characters, in order.
+    juce::String glyphText()
+    {
+        juce::String out;
+        for (int i = 0; i < m.m_glyphs.getNumGlyphs(); ++i)
+            out += juce::String::charToString (m.m_glyphs.getGlyph (i).getCharacter());
+        return out;
+    }
+
     void checkUpdFileIn (const juce::File& dir)    { m.CheckUpdFileIn (dir); }
     void setUpdFileDirectory (const juce::File& d) { m.m_updFileDirectory = d; }
     void pressMainButton()                         { m.MainButtonClicked(); }

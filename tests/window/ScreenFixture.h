@@ -1,0 +1,46 @@
+#pragma once
+
+#include "support/MainComponentProbe.h"
+#include "lang/Loader.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+// The main component in a real window on the (virtual) display, English, at
+// the size the application gives it.
+class ScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv ("LANGUAGE", "en", 1);
+        window = std::make_unique<juce::DocumentWindow> ("QDX-Vemo4 update program", juce::Colour (234, 234, 234), 0, true);
+        mc = new MainComponent();
+        mc->setSize (404, 126);
+        window->setContentOwned (mc, true);
+        window->centreWithSize (406, 154);
+        window->setUsingNativeTitleBar (true);
+        window->setVisible (true);
+        probe = std::make_unique<MainComponentProbe> (*mc);
+    }
+
+    void TearDown() override
+    {
+        probe.reset();
+        window.reset();
+    }
+
+    void show (int status)
+    {
+        probe->status() = status;
+        probe->updateDrawing();
+        paintNow();
+    }
+
+    // Paints the component as the screen would, which also places the focus.
+    juce::Image paintNow() { return mc->createComponentSnapshot (mc->getLocalBounds()); }
+
+    std::unique_ptr<juce::DocumentWindow> window;
+    MainComponent* mc = nullptr;
+    std::unique_ptr<MainComponentProbe> probe;
+};
