@@ -16,6 +16,10 @@ void MainComponent::MainButtonClicked()
     const int status = m_status.load();
     if (status == UPD_IDLE)
     {
+        // The status stays 0 while the thread checks the device: a second
+        // click then must not check the file again under the thread's feet.
+        if (isThreadRunning())
+            return;
         CheckUpdFile();
         if (! isFileError (m_status.load()))
         {
