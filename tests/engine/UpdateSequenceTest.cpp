@@ -186,3 +186,29 @@ TEST_F (EngineTest, ControllerPluggedInLaterIsUsed)
     runUpdate();
     EXPECT_EQ (status(), UPD_COMPLETE);
 }
+
+TEST_F (EngineTest, SecondClickDuringTheDeviceCheckIsIgnored)
+{
+    plug();
+    fault ("mode:delay=300");
+    open();
+    probe->pressMainButton();
+    probe->pressMainButton();
+    start();
+    EXPECT_EQ (status(), UPD_READY);
+    EXPECT_EQ (counters().byKind[(size_t) sim::RequestKind::ModeQuery], 1);
+}
+
+TEST_F (EngineTest, SystemQuitDuringTransferStopsTheThreadFirst)
+{
+    plug();
+    open();
+    start();
+    probe->pressMainButton();
+    ASSERT_TRUE (pumpUntil ([this] { return counters().byKind[(size_t) sim::RequestKind::Data] >= 500; }, 30000));
+    probe.reset();
+    mc.reset(); // the window goes without the quit sequence
+    const auto sent = requests().size();
+    pumpUntil ([] { return false; }, 200);
+    EXPECT_EQ (requests().size(), sent);
+}
