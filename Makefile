@@ -1,11 +1,13 @@
 # The two commands a new user runs: `make demo` and `make test`.
-# Both install what is missing (Debian packages, via apt-get) before building.
+# Every target installs what is missing (Debian packages, via apt-get) first.
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench sanitize fuzz package install uninstall clean
 
 all: build
 
@@ -26,6 +28,25 @@ demo: build
 
 bench: build
 	./tools/bench.sh $(BUILD)
+
+# The whole suite once with AddressSanitizer + UndefinedBehaviorSanitizer and
+# once with ThreadSanitizer, JUCE included.
+sanitize: deps
+	./tools/sanitize.sh
+
+# Each fuzz target for FUZZ_SECONDS seconds.
+fuzz: deps
+	./tools/fuzz.sh $(FUZZ_SECONDS)
+
+package: build
+	cd $(BUILD) && cpack -G TGZ
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	xargs -d '\n' rm -fv < $(BUILD)/install_manifest.txt
 
 clean:
 	rm -rf $(BUILD)
