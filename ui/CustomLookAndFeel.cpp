@@ -1,5 +1,8 @@
 #include "ui/CustomLookAndFeel.h"
 
+#include "lang/Loader.h"
+#include "lang/StrRes.h"
+
 //==============================================================================
 ProgressLookAndFeel::~ProgressLookAndFeel() = default;
 
@@ -104,4 +107,133 @@ void BtnLookAndFeel::drawBackground (juce::Graphics& g, float x, float y, float 
 
     g.setColour (colour.darker (0.7f));
     g.strokePath (outline, juce::PathStrokeType (outlineThickness));
+}
+
+//==============================================================================
+LangLookAndFeel::~LangLookAndFeel() = default;
+
+juce::Font LangLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    const auto* loader = TxtLoader::getInstance();
+    const auto id = (LangIdTable_t) (box.getSelectedId() - 1);
+    const auto name = loader != nullptr ? loader->getFont (id) : juce::String();
+
+    // No language yet (nothing selected): the default typeface stands in.
+    return juce::Font (name.isNotEmpty() ? name : juce::Font::getDefaultSansSerifFontName(),
+                       juce::jmin (0.85f * (float) box.getHeight(), 15.0f), juce::Font::plain);
+}
+
+void LangLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                         bool isSeparator, bool isActive, bool isHighlighted,
+                                         bool isTicked, bool hasSubMenu,
+                                         const juce::String& text, const juce::String& shortcutKeyText,
+                                         const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    if (isSeparator)
+    {
+        drawSeparator (g, area);
+        return;
+    }
+
+    const auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+    auto r = area.reduced (1);
+
+    if (isHighlighted)
+    {
+        g.setColour (juce::Colour (0, 0, 64));
+        g.fillRect (r);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        g.setColour (colour);
+    }
+
+    if (! isActive)
+        g.setOpacity (0.3f);
+
+    const auto font = itemFont (text, area.getHeight());
+    g.setFont (font);
+    drawItemMark (g, r, isTicked, icon);
+
+    if (hasSubMenu)
+        drawSubMenuArrow (g, r);
+
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+        drawShortcut (g, r, shortcutKeyText);
+}
+
+void LangLookAndFeel::drawSeparator (juce::Graphics& g, const juce::Rectangle<int>& area)
+{
+    auto r = area.reduced (5, 0);
+    r.removeFromTop (r.getHeight() / 2 - 1);
+
+    g.setColour (juce::Colour (0x33000000));
+    g.fillRect (r.removeFromTop (1));
+    g.setColour (juce::Colour (0x66ffffff));
+    g.fillRect (r.removeFromTop (1));
+}
+
+juce::Font LangLookAndFeel::itemFont (const juce::String& text, int itemHeight)
+{
+    // Each language name in its own typeface, read from the table itself so
+    // that it does not depend on the language currently shown.
+    auto font = getPopupMenuFont();
+    const auto& fonts = StrRes::platformFontTable();
+
+    for (int c = 0; c < LANG_MAX; ++c)
+    {
+        if (text == StrRes::LANGUAGE_SELECTION[c])
+        {
+            font = juce::Font (fonts[c], 17.0f, juce::Font::plain);
+            break;
+        }
+    }
+
+    const auto maxHeight = (float) itemHeight / 1.3f;
+    if (font.getHeight() > maxHeight)
+        font.setHeight (maxHeight);
+
+    return font;
+}
+
+void LangLookAndFeel::drawItemMark (juce::Graphics& g, juce::Rectangle<int>& r, bool isTicked,
+                                    const juce::Drawable* icon)
+{
+    const auto strip = r.removeFromLeft (juce::jmin (r.getHeight() * 5 / 4, r.getWidth()));
+    const auto iconArea = strip.reduced (3).toFloat();
+
+    if (icon != nullptr)
+    {
+        icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+    }
+    else if (isTicked)
+    {
+        const auto tick = getTickShape (1.0f);
+        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea, true));
+    }
+}
+
+void LangLookAndFeel::drawSubMenuArrow (juce::Graphics& g, juce::Rectangle<int>& r)
+{
+    const auto a = 0.6f * LookAndFeel_V2::getPopupMenuFont().getAscent();
+    const auto c = (float) r.getCentreY();
+    const auto x = (float) r.removeFromRight (juce::jmin ((int) a, r.getWidth())).getX();
+
+    juce::Path arrow;
+    arrow.addTriangle (x, c - a / 2.0f, x, c + a / 2.0f, x + 0.6f * a, c);
+    g.fillPath (arrow);
+}
+
+void LangLookAndFeel::drawShortcut (juce::Graphics& g, const juce::Rectangle<int>& r,
+                                    const juce::String& shortcutKeyText)
+{
+    auto font = g.getCurrentFont();
+    font.setHeight (font.getHeight() * 0.75f);
+    font.setHorizontalScale (0.95f);
+    g.setFont (font);
+    g.drawText (shortcutKeyText, r, juce::Justification::centredRight, true);
 }

@@ -22,7 +22,7 @@ private:
     juce::Font itemFont (const juce::String& text, int itemHeight);
     void drawItemMark (juce::Graphics&, juce::Rectangle<int>& r, bool isTicked,
                        const juce::Drawable* icon);
-    void drawSubMenuArrow (juce::Graphics&, const juce::Rectangle<int>& r);
+    void drawSubMenuArrow (juce::Graphics&, juce::Rectangle<int>& r);
     void drawShortcut (juce::Graphics&, const juce::Rectangle<int>& r,
                        const juce::String& shortcutKeyText);
 };
