@@ -15,6 +15,10 @@ namespace
 {
 constexpr std::size_t kReportBufSize = 64;
 
+// No retry on EACCES: right after a plug-in the node may still lack the
+// permissions udev is about to grant, but udev announces the device to our
+// monitor (group "udev") only once its rules have run, and that arrival
+// tries the open again.
 bool openForReports (HidDeviceRef device)
 {
     const HidResult result = hidPlatform().openDevice (device);

@@ -266,8 +266,8 @@ TEST_F (HidLinkTest, NodeThatCannotBeOpenedIsNotAdopted)
 TEST_F (HidLinkTest, RemovalDuringSendsFromAnotherThread)
 {
     const int id = bus.plugController (device, at (1, "2"));
-    ASSERT_TRUE (ctrl.initialize (&log, 1));
 
+    // An owner whose only state is safe to read from the sending thread.
     struct RemovalFlag : HidHandler
     {
         std::atomic<bool> removed { false };
@@ -276,7 +276,6 @@ TEST_F (HidLinkTest, RemovalDuringSendsFromAnotherThread)
         void inputCallBack (int) override {}
     } owner;
     HidCtrl racing;
-    ctrl.finalize();
     ASSERT_TRUE (racing.initialize (&owner, 1));
 
     std::atomic<bool> stop { false };
