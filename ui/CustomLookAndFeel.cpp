@@ -9,7 +9,8 @@ ProgressLookAndFeel::~ProgressLookAndFeel() = default;
 void ProgressLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
                                            double progress, const juce::String& textToShow)
 {
-    g.fillAll (bar.findColour (juce::ProgressBar::backgroundColourId));
+    g.setColour (bar.findColour (juce::ProgressBar::backgroundColourId));
+    g.fillRect (0, 0, width, height);
 
     const auto w = (float) width;
     const auto h = (float) height;
@@ -58,24 +59,30 @@ void BtnLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
 
 namespace
 {
+// Clockwise from the top left; a corner is a quarter circle of diameter 2 cs
+// unless one of its two sides is flat. Angles run clockwise from twelve o'clock.
 juce::Path bodyOutline (float x, float y, float w, float h, float cs,
                         bool flatL, bool flatR, bool flatT, bool flatB)
 {
-    using juce::MathConstants;
+    constexpr auto quarter = juce::MathConstants<float>::halfPi;
     const float d = 2.0f * cs;
     juce::Path p;
+    const auto arc = [&] (float ax, float ay, int fromQuarter)
+    {
+        p.addArc (ax, ay, d, d, (float) fromQuarter * quarter, (float) (fromQuarter + 1) * quarter);
+    };
 
     if (flatL || flatT) p.startNewSubPath (x, y);
-    else { p.startNewSubPath (x, y + cs); p.addArc (x, y, d, d, 1.5f * MathConstants<float>::pi, MathConstants<float>::twoPi); }
+    else { p.startNewSubPath (x, y + cs); arc (x, y, 3); }
 
     if (flatT || flatR) p.lineTo (x + w, y);
-    else { p.lineTo (x + w - cs, y); p.addArc (x + w - d, y, d, d, 0.0f, MathConstants<float>::halfPi); }
+    else { p.lineTo (x + w - cs, y); arc (x + w - d, y, 0); }
 
     if (flatR || flatB) p.lineTo (x + w, y + h);
-    else { p.lineTo (x + w, y + h - cs); p.addArc (x + w - d, y + h - d, d, d, MathConstants<float>::halfPi, MathConstants<float>::pi); }
+    else { p.lineTo (x + w, y + h - cs); arc (x + w - d, y + h - d, 1); }
 
     if (flatL || flatB) p.lineTo (x, y + h);
-    else { p.lineTo (x + cs, y + h); p.addArc (x, y + h - d, d, d, MathConstants<float>::pi, 1.5f * MathConstants<float>::pi); }
+    else { p.lineTo (x + cs, y + h); arc (x, y + h - d, 2); }
 
     p.closeSubPath();
     return p;
@@ -135,19 +142,8 @@ void LangLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
         return;
     }
 
-    const auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
     auto r = area.reduced (1);
-
-    if (isHighlighted)
-    {
-        g.setColour (juce::Colour (0, 0, 64));
-        g.fillRect (r);
-        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
-    }
-    else
-    {
-        g.setColour (colour);
-    }
+    setItemColour (g, r, isHighlighted, textColour);
 
     if (! isActive)
         g.setOpacity (0.3f);
@@ -164,6 +160,21 @@ void LangLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
 
     if (shortcutKeyText.isNotEmpty())
         drawShortcut (g, r, shortcutKeyText);
+}
+
+void LangLookAndFeel::setItemColour (juce::Graphics& g, const juce::Rectangle<int>& r,
+                                     bool isHighlighted, const juce::Colour* textColour)
+{
+    if (! isHighlighted)
+    {
+        g.setColour (textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId));
+        return;
+    }
+
+    // A fixed dark blue, whatever highlight colour the look-and-feel carries.
+    g.setColour (juce::Colour (0, 0, 64));
+    g.fillRect (r);
+    g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
 }
 
 void LangLookAndFeel::drawSeparator (juce::Graphics& g, const juce::Rectangle<int>& area)

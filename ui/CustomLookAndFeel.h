@@ -18,6 +18,8 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
 private:
+    void setItemColour (juce::Graphics&, const juce::Rectangle<int>& r, bool isHighlighted,
+                        const juce::Colour* textColour);
     void drawSeparator (juce::Graphics&, const juce::Rectangle<int>& area);
     juce::Font itemFont (const juce::String& text, int itemHeight);
     void drawItemMark (juce::Graphics&, juce::Rectangle<int>& r, bool isTicked,

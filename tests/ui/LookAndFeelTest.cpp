@@ -143,3 +143,19 @@ TEST (ProgressLookAndFeel, TextIsWhiteCentredAndOnlyWhenGiven)
     ASSERT_FALSE (span.isEmpty());
     EXPECT_NEAR ((span.getStart() + span.getEnd()) / 2, 366 / 2, 3);
 }
+
+TEST (ProgressLookAndFeel, PaintsNothingOutsideTheBar)
+{
+    double value = 0.5;
+    juce::ProgressBar bar (value);
+    bar.setSize (100, 20);
+    bar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (8, 8, 8));
+    ProgressLookAndFeel lnf;
+    juce::Image image (juce::Image::ARGB, 120, 30, true);
+    juce::Graphics g (image);
+    lnf.drawProgressBar (g, bar, 100, 20, 0.5, "50%");
+
+    EXPECT_TRUE (pixelNear (image, 99, 19, juce::Colour (8, 8, 8), 0));
+    EXPECT_EQ (image.getPixelAt (100, 10).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (50, 20).getAlpha(), 0);
+}
