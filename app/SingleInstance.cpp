@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@ namespace
 // What a second start sends; anything else on the socket is ignored, so a
 // bare connect (the liveness probe of a starting instance) does nothing.
 constexpr char noticeByte = 'R';
+
+// Starts rarely come together; more open connections than this are dropped.
+constexpr int maxClients = 16;
 
 bool makeAddress (const juce::String& path, sockaddr_un& address)
 {
@@ -37,6 +41,11 @@ int connectTo (const juce::String& path)
     const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+
+    // A hung instance stops accepting, and once its backlog is full a plain
+    // connect would wait forever; the send timeout bounds it on Unix sockets.
+    const timeval timeout { 1, 0 };
+    ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
 
     if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
     {
@@ -134,6 +143,12 @@ void InstanceChannel::onListenerReady()
         const int client = ::accept4 (m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (client < 0)
             return; // EAGAIN: all pending connections taken
+
+        if (m_clients.size() >= maxClients)
+        {
+            ::close (client); // a flood of idle connections must not pile up
+            continue;
+        }
 
         // The notice may not have arrived yet: wait for it on the message thread.
         m_clients.add (client);

@@ -99,3 +99,25 @@ TEST (InstanceChannel, RuntimeDirectoryOrTmpWithUserId)
     else
         EXPECT_EQ (path, "/tmp/abc-" + juce::String ((int) ::getuid()) + ".sock");
 }
+
+TEST (InstanceChannel, NotifyingAHungInstanceGivesUp)
+{
+    // An instance that listens but never accepts: once its queue is full, a
+    // later start must give up instead of waiting for ever.
+    const auto name = uniqueName();
+    const auto path = InstanceChannel::socketPath (name);
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, path.toRawUTF8(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::listen (fd, 0), 0);
+
+    bool gaveUp = false;
+    for (int i = 0; i < 4 && ! gaveUp; ++i)
+        gaveUp = ! InstanceChannel::notifyRunning (name);
+
+    EXPECT_TRUE (gaveUp);
+    ::close (fd);
+    ::unlink (path.toRawUTF8());
+}
