@@ -1,0 +1,59 @@
+#!/bin/sh
+# cpack's tarball holds one folder with exactly the shipped files; unpacked
+# into an empty folder, with an update file made by the bundled tool beside
+# the program, it updates the simulated controller.
+#   bundle_test.sh SOURCE_DIR BUILD_DIR
+set -u
+SRC="$1"; BUILD="$2"
+. "$SRC/tests/packaging/common.sh"
+
+(cd "$BUILD" && cpack -G TGZ -B "$WORK/out") >"$WORK/cpack.log" 2>&1 || { cat "$WORK/cpack.log"; die "cpack"; }
+set -- "$WORK"/out/*.tar.gz
+[ $# -eq 1 ] && [ -f "$1" ] || die "expected one tarball, found: $*"
+TARBALL="$1"
+TOP=$(basename "$TARBALL" .tar.gz)
+echo "tarball: $(basename "$TARBALL")"
+check "a SHA-256 checksum comes with the tarball" \
+    sh -c "cd '$WORK/out' && sha256sum -c --quiet '$TOP.tar.gz.sha256'"
+
+# (A folder entry of its own for the top folder is optional in a tarball.)
+tar tzf "$TARBALL" | sed 's#/$##' | grep -vx "$TOP" | sort >"$WORK/listed"
+sort >"$WORK/expected" <<LIST
+$TOP/70-qdxvemo4.rules
+$TOP/QDXVemo4UpdateProgram
+$TOP/README.txt
+$TOP/install-udev-rule.sh
+$TOP/qdxvemo4-updfile
+LIST
+check "the tarball holds one folder with exactly the shipped files" cmp -s "$WORK/listed" "$WORK/expected"
+diff "$WORK/expected" "$WORK/listed" >&2
+
+mkdir "$WORK/unpacked"
+tar xzf "$TARBALL" -C "$WORK/unpacked" || die "unpacking"
+B="$WORK/unpacked/$TOP"
+for f in QDXVemo4UpdateProgram qdxvemo4-updfile install-udev-rule.sh; do
+    check "$f is executable in the bundle" test -x "$B/$f"
+done
+check "the bundled rule is the one generated for the build" \
+    cmp -s "$B/70-qdxvemo4.rules" "$BUILD/packaging/70-qdxvemo4.rules"
+for f in QDXVemo4UpdateProgram qdxvemo4-updfile; do
+    check_runtime_libs "$B/$f" "$BUILD"
+    check "$f in the bundle is stripped" sh -c "! readelf -S '$B/$f' | grep -q '\.debug_info'"
+done
+
+# The update file is made by the bundled tool and lies only in the unpacked
+# folder; the updater is started by its path from another folder. The
+# simulator and the driver come from the build and source trees.
+"$B/qdxvemo4-updfile" make --version 1.23 --date 20261212 --seed 5 "$B/qdxvemo4__v123.bin" >/dev/null \
+    || die "the bundled qdxvemo4-updfile could not make an update file"
+check "the bundled tool accepts the file it made" \
+    sh -c "'$B/qdxvemo4-updfile' check '$B/qdxvemo4__v123.bin' | grep -q valid"
+mkdir -p "$WORK/elsewhere"
+if (cd "$WORK/elsewhere" && update_with_sim "$BUILD/tools/sim/qdxvemo4-sim" \
+        "$SRC/tools/demo-drive.sh" "$B/QDXVemo4UpdateProgram" "$B/qdxvemo4__v123.bin"); then
+    pass "the unpacked bundle updates the simulated controller"
+else
+    fail "the unpacked bundle did not update the simulated controller"
+fi
+
+finish

@@ -1,0 +1,90 @@
+#!/bin/sh
+# install-udev-rule.sh: copies the rule, reloads and triggers udev, goes
+# through sudo when not root, removes the rule again, and keeps going when
+# udev cannot be reached. udevadm, sudo and id are stand-ins on PATH that
+# record their calls; the rules folder is a temporary one (UDEV_RULES_DIR).
+#   udev_script_test.sh SOURCE_DIR BUILD_DIR
+set -u
+SRC="$1"; BUILD="$2"
+. "$SRC/tests/packaging/common.sh"
+
+# A folder laid out like the bundle.
+BUNDLE="$WORK/bundle"
+mkdir -p "$BUNDLE"
+cp "$SRC/packaging/install-udev-rule.sh" "$BUILD/packaging/70-qdxvemo4.rules" "$BUNDLE/"
+LOG="$WORK/calls.log"
+
+# stub NAME EXIT_CODE: a command that logs "NAME ARGS" and exits with the code.
+stub() {
+    mkdir -p "$WORK/bin-$2"
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit %s\n' "$1" "$LOG" "$2" >"$WORK/bin-$2/$1"
+    chmod +x "$WORK/bin-$2/$1"
+}
+stub udevadm 0; stub udevadm 1
+# A user who is not root: id says 1000, sudo logs and runs the command as
+# "root" (a PATH without the fake id).
+mkdir -p "$WORK/user"
+printf '#!/bin/sh\necho 1000\n' >"$WORK/user/id"
+printf '#!/bin/sh\necho "sudo $*" >>"%s"\nexec env PATH="$ROOT_PATH" "$@"\n' "$LOG" >"$WORK/user/sudo"
+chmod +x "$WORK/user/id" "$WORK/user/sudo"
+
+# run CASE_DIR UDEVADM_EXIT AS_USER ARGS...: runs the script, output in CASE_DIR/out.
+run() {
+    dir="$1"; code="$2"; user="$3"; shift 3
+    rm -rf "$dir"; mkdir -p "$dir"; : >"$LOG"
+    path="$WORK/bin-$code:$PATH"
+    [ "$user" = user ] && path="$WORK/user:$path"
+    ROOT_PATH="$WORK/bin-$code:$PATH" UDEV_RULES_DIR="$dir/rules" PATH="$path" \
+        sh "$BUNDLE/install-udev-rule.sh" "$@" >"$dir/out" 2>&1
+}
+rule_in() { cmp -s "$1/rules/70-qdxvemo4.rules" "$BUNDLE/70-qdxvemo4.rules"; }
+logged() { grep -qF -- "$1" "$LOG"; }
+said() { grep -qF -- "$2" "$1/out"; }
+
+# case | udevadm exit | who | args | expected exit | rule present after | log must hold | output must hold
+while IFS='|' read -r name code who args want present logline saying; do
+    dir="$WORK/case-$name"
+    # shellcheck disable=SC2086
+    run "$dir" "$code" "$who" $args; got=$?
+    check "$name: exit status $want" test "$got" -eq "$want"
+    if [ "$present" = yes ]; then check "$name: rule copied unchanged" rule_in "$dir"
+    else check "$name: no rule left" test ! -e "$dir/rules/70-qdxvemo4.rules"; fi
+    [ -z "$logline" ] || check "$name: called '$logline'" logged "$logline"
+    [ -z "$saying" ] || check "$name: says '$saying'" said "$dir" "$saying"
+    [ "$got" -eq "$want" ] || cat "$dir/out" >&2
+done <<CASES
+root|0|root||0|yes|udevadm control --reload-rules|copied
+root-trigger|0|root||0|yes|udevadm trigger --subsystem-match=hidraw --action=add|replayed the hidraw devices
+user|0|user||0|yes|sudo UDEV_RULES_DIR=|asking sudo
+udev-down|1|root||0|yes|udevadm control --reload-rules|udev did not take the reload
+bad-option|0|root|--frobnicate|1|no||unknown option
+CASES
+
+# --remove after an install takes the rule away and reloads udev.
+dir="$WORK/case-remove"
+run "$dir" 0 root
+check "remove: installed first" rule_in "$dir"
+: >"$LOG"
+UDEV_RULES_DIR="$dir/rules" PATH="$WORK/bin-0:$PATH" sh "$BUNDLE/install-udev-rule.sh" --remove >"$dir/out" 2>&1
+check "remove: exit status 0" test $? -eq 0
+check "remove: rule gone" test ! -e "$dir/rules/70-qdxvemo4.rules"
+check "remove: udev reloaded" logged "udevadm control --reload-rules"
+
+# Installed into a prefix, the script (in lib/qdxvemo4) takes the rule from
+# lib/udev/rules.d.
+mkdir -p "$WORK/prefix/lib/qdxvemo4" "$WORK/prefix/lib/udev/rules.d"
+cp "$BUNDLE/install-udev-rule.sh" "$WORK/prefix/lib/qdxvemo4/"
+cp "$BUNDLE/70-qdxvemo4.rules" "$WORK/prefix/lib/udev/rules.d/"
+UDEV_RULES_DIR="$WORK/prefix-rules" PATH="$WORK/bin-0:$PATH" \
+    sh "$WORK/prefix/lib/qdxvemo4/install-udev-rule.sh" >"$WORK/prefix.out" 2>&1
+check "installed layout: rule found under lib/udev/rules.d and copied" \
+    cmp -s "$WORK/prefix-rules/70-qdxvemo4.rules" "$BUNDLE/70-qdxvemo4.rules"
+
+# Without the rule beside it (nor under ../udev/rules.d) the script refuses.
+mkdir -p "$WORK/lonely"; cp "$BUNDLE/install-udev-rule.sh" "$WORK/lonely/"
+UDEV_RULES_DIR="$WORK/lonely/rules" PATH="$WORK/bin-0:$PATH" sh "$WORK/lonely/install-udev-rule.sh" >"$WORK/lonely/out" 2>&1
+check "no rule: fails" test $? -ne 0
+check "no rule: says so" grep -q "70-qdxvemo4.rules not found" "$WORK/lonely/out"
+check "no rule: nothing copied" test ! -e "$WORK/lonely/rules"
+
+finish
