@@ -24,6 +24,14 @@ public:
 
     void closeButtonPressed() override { m_pMainComponent->QuitSequence(); }
 
+    // The content places the keyboard focus when it paints; a window that is
+    // given the focus after its first paint gets a paint for it.
+    void activeWindowStatusChanged() override
+    {
+        if (isActiveWindow())
+            m_pMainComponent->repaint();
+    }
+
 private:
     MainComponent* m_pMainComponent = nullptr;
 

@@ -13,7 +13,7 @@ GREY="#EAEAEA"
 
 fail() { echo "demo-drive: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 
-pixel() { import -window "$wid" -crop 1x1+25+84 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1; }
+pixel() { import -window "$wid" -crop 1x1+25+84 -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1; }
 
 # Waits until the control row's pixel is (or is not) the window's grey.
 wait_row() {
@@ -33,7 +33,13 @@ shot() {
     mkdir -p "$SHOTS" && import -window "$wid" "$SHOTS/$1.png" && echo "screenshot: $SHOTS/$1.png"
 }
 
-press_return() { xdotool windowfocus --sync "$wid" 2>/dev/null; xdotool key --clearmodifiers Return; }
+# The window takes the focus (no window manager gives it on a virtual
+# display), repaints and focuses its button; then Return.
+press_return() {
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    sleep 0.3
+    xdotool key --clearmodifiers Return
+}
 
 "$APP" &
 pid=$!

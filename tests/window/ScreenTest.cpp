@@ -64,7 +64,9 @@ TEST_F (ScreenTest, EveryStatusHasItsScreen)
         EXPECT_EQ (iconDrawn (shot), c.icon);
         EXPECT_EQ (probe->okButton().isVisible(), c.ok != nullptr);
         if (c.ok != nullptr)
+        {
             EXPECT_EQ (probe->okButton().getButtonText(), c.ok);
+        }
         EXPECT_EQ (probe->cancelButton().isVisible(), c.cancel != nullptr);
         if (c.cancel != nullptr)
         {
