@@ -1,0 +1,65 @@
+#!/bin/sh
+# Builds the whole program and its tests twice, JUCE included:
+# once with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan), once
+# with ThreadSanitizer (build-tsan), and runs the whole test suite in each.
+# Any sanitizer report fails the run, also one from a child process whose
+# test would otherwise pass: the full test output is searched for reports.
+#
+#   tools/sanitize.sh [address|thread]...   (default: both)
+# Environment: JOBS (default: number of cores).
+set -eu
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+JOBS=${JOBS:-$(nproc)}
+KINDS=${*:-address thread}
+
+# Reports end the process with an error; UBSan is already built not to recover.
+# verify_asan_link_order=0: umockdev's preload library comes first in the
+# processes of the device tests.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:verify_asan_link_order=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
+
+LAUNCHER=""
+if command -v ccache >/dev/null 2>&1; then
+    LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    # Hits also when the tree is cloned elsewhere.
+    export CCACHE_BASEDIR="$ROOT"
+fi
+
+REPORT_PATTERN='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|WARNING: ThreadSanitizer|ThreadSanitizer: reported|SUMMARY: UndefinedBehaviorSanitizer'
+
+run_kind() {
+    kind=$1
+    case $kind in
+        address) dir=build-asan ;;
+        thread) dir=build-tsan ;;
+        *) echo "sanitize.sh: unknown sanitizer '$kind'" >&2; return 2 ;;
+    esac
+    echo "== $kind: configure and build in $dir"
+    # shellcheck disable=SC2086
+    cmake -S . -B "$dir" -DQDX_SANITIZE="$kind" $LAUNCHER >/dev/null || return 1
+    cmake --build "$dir" -j "$JOBS" || return 1
+    echo "== $kind: tests"
+    status=0
+    (cd "$dir" && ctest --output-on-failure -j "$JOBS") || status=$?
+    reports=$(grep -cE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" || true)
+    echo "== $kind: ctest exit status $status, sanitizer report lines in the test output: $reports"
+    if [ "$reports" -ne 0 ]; then
+        grep -nE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" | head -20
+        status=1
+    fi
+    return $status
+}
+
+failed=""
+for kind in $KINDS; do
+    start=$(date +%s)
+    run_kind "$kind" || failed="$failed $kind"
+    echo "== $kind: $(( $(date +%s) - start )) s"
+done
+if [ -n "$failed" ]; then
+    echo "sanitize.sh: failed:$failed" >&2
+    exit 1
+fi
+echo "sanitize.sh: no sanitizer reports, all tests passed"
