@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     const auto plan = fuzzplan::decodePlan (data, size);
     const auto out = rig->run (plan);
+    if (std::getenv ("QDX_FUZZ_SHOW") != nullptr) // when replaying inputs by hand
+        std::fprintf (stderr, "%s\nstatus 0x%X after %d requests\n", fuzzplan::describePlan (plan).c_str(),
+                      out.status, out.requests);
     if (! out.threadEnded)
         fail ("the update thread did not end", plan, out);
     if (! isFinalEngineStatus (out.status))

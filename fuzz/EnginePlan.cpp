@@ -73,6 +73,10 @@ bool keepFault (Fault& f)
             // Busy answers to every block status request would poll for ever.
             return ! (f.nth == 0 && f.kind == RequestKind::BlockStatus
                       && (f.value == kBusyA || f.value == kBusyB));
+        case FaultAction::WrongCommand:
+            // The device link drops reports below 0xF0: such an echo is silence.
+            f.value = f.value == 0 ? 0 : 0xF0 | (f.value & 0x0F);
+            return true;
         case FaultAction::Delay:
             f.value %= 21;
             f.nth = f.nth == 0 ? 1 : f.nth;

@@ -25,7 +25,8 @@
 //          count (16-bit little-endian, 0 = every one), action (% 9), value
 //
 // Faults that would cost the 10 s answer time-out are left out:
-// - silence;
+// - silence, also in the form of an answer whose first byte is below 0xF0,
+//   which the device link drops (wrong echoes are kept to 0xF0..0xFF);
 // - a controller leaving anywhere but at the update start, a block start, a
 //   block checksum or a block status request. Only at those is the status
 //   sure to be 1 to 6, where the removal is recorded and wakes the engine; at

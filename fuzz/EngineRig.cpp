@@ -71,13 +71,17 @@ EngineRig::Outcome EngineRig::run (const fuzzplan::EnginePlan& plan)
     probe.setUpdFileDirectory (m_folder.dir());
     const auto ended = [this] { return ! m_mc->isThreadRunning(); };
 
-    probe.pressMainButton(); // file check, then the thread's device checks
-    pumpUntil ([&] { return probe.status().load() != UPD_IDLE || ended(); }, kRunLimitMs);
+    // File check, then the thread's device checks. Wait for their outcome, not
+    // for the first change: a wrong echo stores 0xE41 for a moment before the
+    // check's own result replaces it.
+    probe.pressMainButton();
+    pumpUntil ([&] { return probe.status().load() == UPD_READY || ended(); }, kRunLimitMs);
     if (probe.status().load() == UPD_READY)
         probe.pressMainButton(); // the user confirms
     Outcome out;
     out.threadEnded = pumpUntil (ended, kRunLimitMs);
     out.status = probe.status().load();
+    out.requests = requestCount();
     if (! out.threadEnded)
         return out;
     const int atEnd = requestCount();
