@@ -236,8 +236,15 @@ void MainComponent::SendEndOfUpdate()
     m_pHidCtrl->sendData (m_sendBuf, 64); // the device restarts; no answer comes
 }
 
+// Every cycle asks for a redraw, a thousand a second while the user decides.
+// A request for the screen already asked for would change nothing and is not
+// posted, so waiting costs the message thread nothing.
 void MainComponent::RequestRedraw()
 {
     const juce::ScopedLock sl (m_lock);
+    const RedrawRequest wanted { m_status.load(), m_curUpdKind.load(), m_mainFwIncluded.load() };
+    if (wanted == m_lastRedrawRequest)
+        return;
+    m_lastRedrawRequest = wanted;
     triggerAsyncUpdate();
 }

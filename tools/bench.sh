@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs every benchmark program of the build and prints its figures.
+# Runs every benchmark of the build and prints its figures.
 set -eu
 BUILD="${1:-build}"
 for b in "$BUILD"/bench/*_bench; do
@@ -7,3 +7,5 @@ for b in "$BUILD"/bench/*_bench; do
     echo "== $(basename "$b")"
     umockdev-wrapper "$b"
 done
+echo "== app_cpu"
+"$(dirname "$0")/../bench/app_cpu.sh" "$BUILD"

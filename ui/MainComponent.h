@@ -113,6 +113,27 @@ private:
         }
     };
     ScreenKey CurrentScreenKey (int status) const;
+
+    // The bar reads a plain double on the message thread; this copies the
+    // update thread's progress into it while the bar is shown.
+    struct ProgressFollower : juce::Timer
+    {
+        explicit ProgressFollower (MainComponent& o) : owner (o) {}
+        void timerCallback() override { owner.m_progressShown = owner.m_progress.load(); }
+        MainComponent& owner;
+    };
+
+    // What the update thread last asked to be drawn: a request for the same
+    // screen again is not posted.
+    struct RedrawRequest
+    {
+        int status = -1, curUpdKind = -1;
+        bool mainFwIncluded = false;
+        bool operator== (const RedrawRequest& o) const
+        {
+            return status == o.status && curUpdKind == o.curUpdKind && mainFwIncluded == o.mainFwIncluded;
+        }
+    };
     void AddScreenText (int status, const juce::String& fontName);
     void AddTextBlock (const juce::String& text, const juce::String& fontName, bool bold, juce::Rectangle<int> area);
     int SecondBlockY (bool replaceZero) const;
@@ -150,6 +171,8 @@ private:
 
     RunCursor m_run;
     ScreenKey m_screenShown;          // what the window shows now
+    RedrawRequest m_lastRedrawRequest; // update thread only
+    ProgressFollower m_progressFollower { *this };
     juce::File m_updFileDirectory;   // beside the executable; tests point it elsewhere
     StopWaker m_stopWaker { m_responseEvent };
 

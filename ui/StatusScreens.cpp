@@ -103,7 +103,12 @@ void MainComponent::ShowProgress (bool shown)
 {
     m_pProgressBar->setVisible (shown);
     if (! shown)
+    {
+        m_progressFollower.stopTimer();
         return;
+    }
+    if (! m_progressFollower.isTimerRunning())
+        m_progressFollower.startTimer (40);
     if (m_curUpdKind.load() == 0)
         m_pProgressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (250, 50, 200));
     else if (! m_mainFwIncluded.load())
