@@ -37,5 +37,11 @@ update_with_sim() {  # update_with_sim SIM DRIVER APP FILE
         "$1" run --date 20240131 --version 1.05 --expect "$4" -- "$2" "$3" >"$out" 2>&1
     status=$?
     cat "$out"
-    [ "$status" -eq 0 ] && grep -q "flash matches" "$out"
+    if [ "$status" -eq 0 ] && grep -q "flash matches" "$out"; then return 0; fi
+    # The updater's single-instance lock is machine-wide: a second start
+    # quits at once, wherever its display is.
+    if pgrep QDXVemo4Update >/dev/null 2>&1; then
+        echo "note: another QDXVemo4UpdateProgram is running on this machine" >&2
+    fi
+    return 1
 }
