@@ -42,7 +42,14 @@ run_kind() {
     cmake --build "$dir" -j "$JOBS" || return 1
     echo "== $kind: tests"
     status=0
-    (cd "$dir" && ctest --output-on-failure -j "$JOBS") || status=$?
+    preload=""
+    # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
+    # holds then looks leaked to LeakSanitizer, because the pointers to it
+    # lived in the unloaded library. Kept loaded, they stay reachable.
+    [ "$kind" = address ] && preload="LD_PRELOAD=libX11.so.6"
+    # The window tests need a display: the one there is, or a virtual one.
+    (cd "$dir" && env $preload "$ROOT/tests/support/with-display.sh" \
+        ctest --output-on-failure -j "$JOBS") || status=$?
     reports=$(grep -cE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" || true)
     echo "== $kind: ctest exit status $status, sanitizer report lines in the test output: $reports"
     if [ "$reports" -ne 0 ]; then
