@@ -1,5 +1,6 @@
 // CRC and validation speed: the table-driven CRC against a bit-by-bit
 // reference over 2 MiB, and ParseUpdFile on a cached 2 MiB file.
+#include "support/CrcReference.h"
 #include "ui/MainComponent.h"
 #include "updfile/UpdFileFormat.h"
 #include "updfile/UpdFileWriter.h"
@@ -19,17 +20,6 @@ std::vector<std::uint8_t>& sample()
     return bytes;
 }
 
-std::uint16_t crcBitByBit (const std::uint8_t* data, size_t n)
-{
-    std::uint16_t crc = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc ^= (std::uint16_t) (data[i] << 8);
-        for (int b = 0; b < 8; ++b)
-            crc = (std::uint16_t) ((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
-}
 
 void BM_CalcCRC_Table (benchmark::State& state)
 {

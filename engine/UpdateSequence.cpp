@@ -162,28 +162,30 @@ bool MainComponent::SendBlockPieces (const juce::MemoryBlock& block, std::uint8_
     {
         m_progress = base + (double) i / (double) m_totalSize;
         const size_t n = std::min (frames::kPieceSize, length - i);
+        m_run.alreadySentDataSize += (juce::int64) n;
         if (i + frames::kPieceSize >= length)
         {
             frames::lastLengthRequest (m_sendBuf, cmd, (std::uint8_t) n);
-            m_run.alreadySentDataSize += (juce::int64) n;
-            if (! SendDataAndWaitResponse())
-                return storeStatus (m_status, ERR_NO_RESPONSE), false;
-            if (threadShouldExit())
+            if (! ExchangePiece())
                 return false;
-            if (m_recvBuf[1] != frames::ANS_ACCEPTED)
-                storeStatus (m_status, ERR_UNEXPECTED);
         }
-        else
-            m_run.alreadySentDataSize += (juce::int64) n;
-
         frames::dataRequest (m_sendBuf, cmd, bytes + i, n);
-        if (! SendDataAndWaitResponse())
-            return storeStatus (m_status, ERR_NO_RESPONSE), false;
-        if (threadShouldExit())
+        if (! ExchangePiece())
             return false;
-        if (m_recvBuf[1] != frames::ANS_ACCEPTED)
-            storeStatus (m_status, ERR_UNEXPECTED);
     }
+    return true;
+}
+
+// One exchange within a block. False when the block stops here: no answer
+// (recorded) or a stop request. A refusal only marks the update as failed.
+bool MainComponent::ExchangePiece()
+{
+    if (! SendDataAndWaitResponse())
+        return storeStatus (m_status, ERR_NO_RESPONSE), false;
+    if (threadShouldExit())
+        return false;
+    if (m_recvBuf[1] != frames::ANS_ACCEPTED)
+        storeStatus (m_status, ERR_UNEXPECTED);
     return true;
 }
 

@@ -93,6 +93,7 @@ private:
     Exit StepBlockBegin();
     Exit StepBlockData();
     bool SendBlockPieces (const juce::MemoryBlock& block, std::uint8_t cmd);
+    bool ExchangePiece();
     Exit StepBlockSum (int& pause);
     Exit StepBlockPoll (int& pause);
     void SendEndOfUpdate();

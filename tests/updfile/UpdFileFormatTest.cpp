@@ -1,5 +1,6 @@
 #include "UpdFileFixtures.h"
 #include "support/TempDir.h"
+#include "support/CrcReference.h"
 #include "ui/MainComponent.h"
 #include "updfile/UpdFileFormat.h"
 
@@ -9,17 +10,6 @@
 
 namespace
 {
-std::uint16_t crcBitByBit (const std::uint8_t* data, size_t n)
-{
-    std::uint16_t crc = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc ^= (std::uint16_t) (data[i] << 8);
-        for (int b = 0; b < 8; ++b)
-            crc = (std::uint16_t) ((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
-}
 
 struct Parsed
 {
