@@ -6,6 +6,7 @@ FAILURES=0
 cleanup_hooks=""
 at_exit() { cleanup_hooks="$1; $cleanup_hooks"; }
 trap 'eval "$cleanup_hooks"; rm -rf "$WORK"' EXIT
+trap 'exit 1' INT TERM  # a ctest time-out still cleans up
 
 fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
 pass() { echo "ok: $*"; }

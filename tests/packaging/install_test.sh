@@ -47,7 +47,8 @@ for f in "$APPDIR/QDXVemo4UpdateProgram" "$P/bin/qdxvemo4-updfile"; do
 done
 
 # The update file goes beside the real executable; the user starts the
-# updater by name from their home folder, as a menu or a shell would.
+# updater by name from another folder, as a shell would. The driver finds the
+# window by its WM_CLASS, the name the desktop entry gives as StartupWMClass.
 "$P/bin/qdxvemo4-updfile" make --version 1.23 --date 20261212 --seed 11 "$APPDIR/qdxvemo4__v123.bin" >/dev/null \
     || die "making the update file"
 mkdir -p "$WORK/elsewhere"
