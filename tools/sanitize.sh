@@ -18,7 +18,7 @@ KINDS=${*:-address thread}
 # processes of the device tests.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$ROOT/build-tsan/tsan.supp"
 
 LAUNCHER=""
 if command -v ccache >/dev/null 2>&1; then
@@ -29,6 +29,22 @@ fi
 
 REPORT_PATTERN='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|WARNING: ThreadSanitizer|ThreadSanitizer: reported|SUMMARY: UndefinedBehaviorSanitizer'
 
+# The system libraries under the tests (GLib and GIO in umockdev's worker
+# thread, umockdev's preload library, libudev) are not built with
+# ThreadSanitizer: it sees neither their locks and atomics nor the descriptors
+# the preload library closes, so it reports races inside them, and on
+# descriptor numbers they reuse, that are no races. Only reports with a frame
+# in one of them are let pass; a race in our code or JUCE still stops the run.
+write_tsan_suppressions() {
+    mkdir -p build-tsan
+    cat >build-tsan/tsan.supp <<'SUPP'
+race:libglib-2.0.so.0
+race:libgio-2.0.so.0
+race:libumockdev-preload.so.0
+race:libudev.so.1
+SUPP
+}
+
 run_kind() {
     kind=$1
     case $kind in
@@ -36,6 +52,7 @@ run_kind() {
         thread) dir=build-tsan ;;
         *) echo "sanitize.sh: unknown sanitizer '$kind'" >&2; return 2 ;;
     esac
+    [ "$kind" = thread ] && write_tsan_suppressions
     echo "== $kind: configure and build in $dir"
     # shellcheck disable=SC2086
     cmake -S . -B "$dir" -DQDX_SANITIZE="$kind" $LAUNCHER >/dev/null || return 1
