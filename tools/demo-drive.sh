@@ -37,8 +37,22 @@ shot() {
 # display), repaints and focuses its button; then Return.
 press_return() {
     xdotool windowfocus --sync "$wid" 2>/dev/null
-    sleep 0.3
+    sleep 0.5
     xdotool key --clearmodifiers Return
+}
+
+# Presses Return until the control row is WANT, again every few seconds: on
+# a loaded machine the window may not have placed its focus yet when the
+# first press comes. A press too many is harmless: the main button ignores
+# clicks while the device is being checked and once the update has started.
+advance() {
+    presses=$(( $2 / 4 + 1 ))   # sh has no locals: names apart from wait_row's
+    while [ "$presses" -gt 0 ]; do
+        press_return
+        wait_row "$1" 4 && return 0
+        presses=$((presses - 1))
+    done
+    return 1
 }
 
 "$APP" &
@@ -48,15 +62,16 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --class QDXVemo4UpdateProgr
 
 wait_row covered 10 || fail "no language screen"
 sleep 0.5; shot 1-language
-press_return
-wait_row grey 20 || fail "no version screen"
+advance grey 20 || fail "no version screen"
 sleep 0.5; shot 2-versions
-press_return
-wait_row covered 20 || fail "the transfer did not start"
+advance covered 20 || fail "the transfer did not start"
 sleep 1.5; shot 3-transfer
 wait_row grey 120 || fail "the transfer did not end"
 sleep 0.5; shot 4-complete
-press_return
-for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in 1 2 3 4 5; do
+    press_return
+    for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null || break
+done
 kill -0 "$pid" 2>/dev/null && fail "the application did not quit"
 wait "$pid"

@@ -51,6 +51,11 @@ MainComponent::MainComponent()
 
     m_pOkButton = makeButton ("OK", *this);
     m_pCancelButton = makeButton ("Cancel", *this);
+    // When the window gains the focus, JUCE hands it to the first control in
+    // focus order, by default the leftmost: that would be the second button,
+    // on which Return quits. The main button comes first.
+    m_pOkButton->setExplicitFocusOrder (1);
+    m_pCancelButton->setExplicitFocusOrder (2);
 
     m_pHidCtrl = new HidCtrl();
     m_pHidCtrl->initialize (this, 1);

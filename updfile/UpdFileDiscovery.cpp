@@ -43,8 +43,11 @@ juce::File pickUpdFile (const juce::File& directory)
     return chosen;
 }
 
+// The executable as the kernel knows it (/proc/self/exe): JUCE's
+// currentExecutableFile is built from argv[0], which for a program started by
+// bare name through PATH names a file in the current directory instead.
 juce::File updateFileDirectory()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    return juce::File::getSpecialLocation (juce::File::hostApplicationPath).getParentDirectory();
 }
 }

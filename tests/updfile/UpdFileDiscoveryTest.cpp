@@ -184,7 +184,10 @@ TEST (CheckUpdFile, RemovalIsNeverOverwritten)
 
 TEST (CheckUpdFile, LooksBesideTheRunningExecutable)
 {
-    EXPECT_EQ (updfile::updateFileDirectory(),
-               juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory());
-    EXPECT_TRUE (updfile::updateFileDirectory().getChildFile ("updfile_tests").existsAsFile());
+    // Wherever the process was started from.
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    juce::File ("/").setAsCurrentWorkingDirectory();
+    const auto dir = updfile::updateFileDirectory();
+    here.setAsCurrentWorkingDirectory();
+    EXPECT_TRUE (dir.getChildFile ("updfile_tests").existsAsFile()) << dir.getFullPathName();
 }
