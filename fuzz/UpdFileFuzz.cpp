@@ -15,8 +15,6 @@
 #include "updfile/UpdFileFormat.h"
 #include "updfile/UpdFileWriter.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -25,17 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kExpandLimit = 64;
 constexpr std::size_t kCrcReferenceLimit = 4096;
 
-[[noreturn]] void fail (const char* what, int got, int want)
-{
-    std::fprintf (stderr, "update file fuzz: %s (got 0x%X, expected 0x%X)\n", what, got, want);
-    std::abort();
-}
-
-void expect (bool ok, const char* what, int got = 0, int want = 0)
-{
-    if (! ok)
-        fail (what, got, want);
-}
+using fuzzoracle::expect;
 
 const Bytes& validFile()
 {
@@ -62,9 +50,9 @@ void checkThroughFile (const std::uint8_t* data, std::size_t size, const updfile
     const int code = MainComponent::ParseUpdFile (file, updfile::kFileSize, &date, version);
     expect (code == inMemory.code, "ParseUpdFile and judgeBytes disagree", code, inMemory.code);
     if (inMemory.dateRead)
-        expect (date == inMemory.date, "ParseUpdFile passed on another date stamp", (int) date, (int) inMemory.date);
+        expect (date == inMemory.date, "ParseUpdFile passed on another date stamp", (long) date, (long) inMemory.date);
     else
-        expect (date == 0xDEADBEEF, "ParseUpdFile wrote a date stamp it never read", (int) date, 0);
+        expect (date == 0xDEADBEEF, "ParseUpdFile wrote a date stamp it never read", (long) date, 0);
     expect (version == (inMemory.versionRead ? inMemory.version : juce::String ("unset")),
             "ParseUpdFile passed on another version text");
 }

@@ -9,15 +9,16 @@
 
 namespace fuzzoracle
 {
-namespace
-{
-void expect (bool ok, const char* what, long got = 0, long want = 0)
+void expect (bool ok, const char* what, long got, long want)
 {
     if (ok)
         return;
     std::fprintf (stderr, "update file fuzz: %s (got 0x%lX, expected 0x%lX)\n", what, got, want);
     std::abort();
 }
+
+namespace
+{
 
 std::uint16_t crcBitwise (const std::uint8_t* data, std::size_t size)
 {

@@ -24,10 +24,12 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 echo "== configure and build in $BUILD"
+built_from=$(date +%s)
 # shellcheck disable=SC2086
 cmake -S . -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQDX_SANITIZE=address -DQDX_FUZZ=ON $LAUNCHER >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target fuzz_updfile fuzz_engine fuzz_engine_seeds qdxvemo4-updfile
+echo "== built in $(( $(date +%s) - built_from )) s"
 
 # Seeds: the small files kept in fuzz/corpus, whole update files made here
 # (valid ones, and ones broken in the version text, the date stamp, the CRC
@@ -87,7 +89,7 @@ for target in $TARGETS; do
         updfile) seed_updfile
                  run_target updfile -max_len=$((0x200000 + 8)) -timeout=30 || failed="$failed updfile" ;;
         engine)  seed_engine
-                 run_target engine -max_len=64 -timeout=60 -detect_leaks=0 || failed="$failed engine" ;;
+                 run_target engine -max_len=64 -len_control=0 -timeout=60 -detect_leaks=0 || failed="$failed engine" ;;
         *) echo "fuzz.sh: unknown target '$target'" >&2; exit 2 ;;
     esac
     echo "== fuzz_$target: $(( $(date +%s) - start )) s in all"

@@ -56,7 +56,9 @@ run_kind() {
     echo "== $kind: configure and build in $dir"
     # shellcheck disable=SC2086
     cmake -S . -B "$dir" -DQDX_SANITIZE="$kind" $LAUNCHER >/dev/null || return 1
+    built_from=$(date +%s)
     cmake --build "$dir" -j "$JOBS" || return 1
+    echo "== $kind: built in $(( $(date +%s) - built_from )) s"
     echo "== $kind: tests"
     status=0
     preload=""
