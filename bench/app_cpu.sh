@@ -30,16 +30,22 @@ wid=$(xdotool search --onlyvisible --class QDXVemo4UpdateProgram | head -n1)
 within '[ "$(pixel)" = "#FFFFFF" ]'   # the language box is painted
 first_paint=$(( $(now_ms) - t0 ))
 
-xdotool windowfocus --sync "$wid"; sleep 0.3; xdotool key Return
-within '[ "$(pixel)" = "#EAEAEA" ]'   # version screen: waiting for the user
+# Return, again every few seconds until the screen changes (a first press on
+# a window without a window manager can be lost).
+press_until() {
+    for _ in 1 2 3 4 5; do
+        xdotool windowfocus --sync "$wid"; sleep 0.5; xdotool key Return
+        for _ in $(seq 1 20); do eval "$1" && return 0; sleep 0.2; done
+    done
+    echo "timed out: $1" >&2; kill $pid; exit 1
+}
+press_until '[ "$(pixel)" = "#EAEAEA" ]'   # version screen: waiting for the user
 sleep 1
 a=$(ticks $pid); ta=$(now_ms); sleep "$IDLE"; b=$(ticks $pid); tb=$(now_ms)
 idle=$(echo "$a $b $ta $tb $HZ" | awk '{ printf "%.4f", ($2 - $1) / $5 / (($4 - $3) / 1000) }')
 
-xdotool windowfocus --sync "$wid"; sleep 0.3
 a=$(ticks $pid); ta=$(now_ms)
-xdotool key Return
-within '[ "$(pixel)" != "#EAEAEA" ]'   # transfer
+press_until '[ "$(pixel)" != "#EAEAEA" ]'   # transfer
 within '[ "$(pixel)" = "#EAEAEA" ]'    # complete
 b=$(ticks $pid); tb=$(now_ms)
 transfer=$(echo "$a $b $ta $tb $HZ" | awk '{ printf "%.4f", ($2 - $1) / $5 / (($4 - $3) / 1000) }')
