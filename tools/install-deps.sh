@@ -11,7 +11,7 @@ libxrandr-dev libxcursor-dev libpng-dev libjpeg-dev
 libudev-dev
 googletest libgtest-dev libbenchmark-dev
 umockdev libumockdev-dev
-xvfb xdotool x11-utils imagemagick
+xvfb xauth xdotool x11-utils imagemagick
 fonts-dejavu-core
 "
 # Rooms append their own needs to this file (one package per line, # comments).
