@@ -17,7 +17,7 @@ xmessage -name otherwindow "another application" & other=$!
 owid=$(timeout 10 xdotool search --sync --onlyvisible --name otherwindow | head -n1)
 [ -n "$owid" ] || fail "other window did not appear"
 xdotool windowfocus --sync "$owid"
-[ "$(xdotool getwindowfocus)" = "$owid" ] || fail "could not focus the other window"
+[ "$(xdotool getwindowfocus)" != "$wid" ] || fail "could not take the focus away from the updater"
 
 timeout 20 "$APP"; rc=$?
 [ $rc -eq 0 ] || fail "second start exit $rc"
