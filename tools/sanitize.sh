@@ -54,20 +54,20 @@ run_kind() {
     esac
     [ "$kind" = thread ] && write_tsan_suppressions
     echo "== $kind: configure and build in $dir"
+    # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
+    # holds then looks leaked to LeakSanitizer, because the pointers to it
+    # lived in the unloaded library. Linked in, it stays and they stay reachable.
+    keep_x11=""
+    [ "$kind" = address ] && keep_x11="-Wl,--no-as-needed,-lX11,--as-needed"
     # shellcheck disable=SC2086
-    cmake -S . -B "$dir" -DQDX_SANITIZE="$kind" $LAUNCHER >/dev/null || return 1
+    cmake -S . -B "$dir" -DQDX_SANITIZE="$kind" -DCMAKE_EXE_LINKER_FLAGS="$keep_x11" $LAUNCHER >/dev/null || return 1
     built_from=$(date +%s)
     cmake --build "$dir" -j "$JOBS" || return 1
     echo "== $kind: built in $(( $(date +%s) - built_from )) s"
     echo "== $kind: tests"
     status=0
-    preload=""
-    # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
-    # holds then looks leaked to LeakSanitizer, because the pointers to it
-    # lived in the unloaded library. Kept loaded, they stay reachable.
-    [ "$kind" = address ] && preload="LD_PRELOAD=libX11.so.6"
     # The window tests need a display: the one there is, or a virtual one.
-    (cd "$dir" && env $preload "$ROOT/tests/support/with-display.sh" \
+    (cd "$dir" && "$ROOT/tests/support/with-display.sh" \
         ctest --output-on-failure -j "$JOBS") || status=$?
     reports=$(grep -cE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" || true)
     echo "== $kind: ctest exit status $status, sanitizer report lines in the test output: $reports"
