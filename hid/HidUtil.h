@@ -50,6 +50,5 @@ private:
     unsigned char* m_pReportBuf = nullptr;
     std::uint32_t m_reportLen = 0;
     bool m_bScheduled = false;
-    bool m_bOwnsManager = false; // this object built the current manager
     std::atomic<int> m_sendersInside { 0 };
 };

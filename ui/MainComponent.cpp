@@ -133,6 +133,11 @@ void MainComponent::paint (juce::Graphics& g)
 // screens, the second (which quits) on the final and error screens.
 void MainComponent::PlaceFocus (int status)
 {
+    // Only inside the active window: grabbing the focus otherwise would pull
+    // the desktop's focus away from another application at every repaint.
+    auto* peer = getPeer();
+    if (peer == nullptr || ! peer->isFocused())
+        return;
     auto focused = [] (juce::Component* c) { return c->hasKeyboardFocus (true); };
     if (status == UPD_IDLE)
     {

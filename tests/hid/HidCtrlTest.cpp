@@ -117,8 +117,9 @@ TEST_F (HidLinkTest, OnlyReportsFromF0UpReachTheHandler)
     const Bytes answer = twin.handle (kModeQuery.data(), kModeQuery.size()).answers.at (0);
     const int id = bus.plugController (device, at (1, "2"));
     ASSERT_TRUE (ctrl.initialize (&log, 1));
-    for (const auto& [firstByte, delivered] : cases)
+    for (const auto& row : cases)
     {
+        const int firstByte = row.first, delivered = row.second;
         SCOPED_TRACE (firstByte);
         log.inputs.clear();
         log.events.clear();

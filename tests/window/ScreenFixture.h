@@ -30,6 +30,7 @@ protected:
         window->centreWithSize (406, 154);
         window->setUsingNativeTitleBar (true);
         window->setVisible (true);
+        window->toFront (true); // no window manager hands it the focus
         probe = std::make_unique<MainComponentProbe> (*mc);
     }
 
