@@ -76,6 +76,7 @@ private:
 
     // Update file (updfile/)
     void CheckUpdFileIn (const juce::File& directory);
+    void ApplyUpdFile (const juce::File& chosen);
 
     // Exchange and device checks (engine/Exchange.cpp)
     bool SendDataAndWaitResponse();

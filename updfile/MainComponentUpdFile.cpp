@@ -17,6 +17,13 @@ void MainComponent::CheckUpdFileIn (const juce::File& directory)
         return;
     }
 
+    ApplyUpdFile (chosen);
+}
+
+// Validates the chosen file and turns the verdict into the status and the
+// image records.
+void MainComponent::ApplyUpdFile (const juce::File& chosen)
+{
     const int result = ParseUpdFile (chosen, updfile::kFileSize, &m_fileDate, m_fileVersion);
     for (auto& image : m_updImage)
         image.m_state = result;

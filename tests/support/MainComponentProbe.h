@@ -42,6 +42,7 @@ public:
     }
 
     void checkUpdFileIn (const juce::File& dir)    { m.CheckUpdFileIn (dir); }
+    void applyUpdFile (const juce::File& chosen)   { m.ApplyUpdFile (chosen); }
     void setUpdFileDirectory (const juce::File& d) { m.m_updFileDirectory = d; }
     void pressMainButton()                         { m.MainButtonClicked(); }
 

@@ -167,10 +167,16 @@ TEST (CheckUpdFile, FileErrorsAreReportedByTheirIds)
         writeBytes (tmp.file ("qdxvemo4__v101.bin"), bytes);
         EXPECT_EQ (checkWith (tmp).status, status);
     }
-    TempDir unreadable; // a dangling link is listed but cannot be read
-    ASSERT_TRUE (unreadable.file ("nowhere").createSymbolicLink (unreadable.file ("qdxvemo4__v101.bin"), true));
-    const auto r = checkWith (unreadable);
-    EXPECT_TRUE (r.status == 0xE01 || r.status == 0xE41) << std::hex << r.status;
+}
+
+TEST (CheckUpdFile, FileVanishedBeforeValidationIsUnexpected)
+{
+    TempDir tmp;
+    MainComponent mc;
+    MainComponentProbe probe (mc);
+    probe.applyUpdFile (tmp.file ("qdxvemo4__v101.bin")); // chosen, then gone
+    EXPECT_EQ (probe.status().load(), ERR_UNEXPECTED);
+    EXPECT_EQ (probe.updFileValid(), 0);
 }
 
 TEST (CheckUpdFile, RemovalIsNeverOverwritten)
