@@ -1,3 +1,4 @@
+#include "RequestFrames.h"
 #include "sim/Simulator.h"
 
 #include <gtest/gtest.h>
@@ -6,16 +7,9 @@ using sim::Fault;
 using sim::FaultAction;
 using sim::RequestKind;
 using sim::Simulator;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace
 {
-Bytes frame (std::initializer_list<std::uint8_t> head)
-{
-    Bytes f (64, 0);
-    std::copy (head.begin(), head.end(), f.begin());
-    return f;
-}
 
 Simulator::Reaction send (Simulator& s, const Bytes& f) { return s.handle (f.data(), f.size()); }
 

@@ -1,3 +1,4 @@
+#include "RequestFrames.h"
 #include "sim/Simulator.h"
 
 #include <gtest/gtest.h>
@@ -7,17 +8,9 @@
 using sim::FaultAction;
 using sim::RequestKind;
 using sim::Simulator;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace
 {
-// A 64-byte request: the given leading bytes, zeros after them.
-Bytes frame (std::initializer_list<std::uint8_t> head)
-{
-    Bytes f (64, 0);
-    std::copy (head.begin(), head.end(), f.begin());
-    return f;
-}
 
 void putLe32 (Bytes& f, std::size_t at, std::uint32_t v)
 {
