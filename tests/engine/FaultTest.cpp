@@ -151,3 +151,27 @@ TEST_F (EngineTest, ReportsBelowF0NeverReachTheEngine)
     EXPECT_EQ (status(), UPD_COMPLETE);
     EXPECT_EQ (flashRange (0x090000, 0x110000), fileRange (0x090000, 0x110000));
 }
+
+// A controller may answer anything: every status byte in reply to the first
+// request ends the check with its result and the thread ends.
+TEST_F (EngineTest, EveryStatusByteToTheModeQueryEndsCleanly)
+{
+    plug();
+    for (int value = 0; value < 256; ++value)
+    {
+        SCOPED_TRACE (value);
+        bus.withSimulator (deviceId, [value] (sim::Simulator& s) {
+            s.faults().clear();
+            s.faults().add ({ sim::RequestKind::ModeQuery, value + 1, sim::FaultAction::Status, value });
+        });
+        open();
+        start();
+        const int expected = value == 0x80 ? UPD_READY : ERR_UNEXPECTED; // 0x81 comes with reason 0
+        EXPECT_EQ (status(), expected);
+        mc->QuitSequence();
+        ASSERT_TRUE (threadEnded());
+        probe.reset();
+        mc.reset();
+    }
+    EXPECT_EQ (counters().byKind[(size_t) sim::RequestKind::ModeQuery], 256);
+}
