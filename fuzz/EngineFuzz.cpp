@@ -4,7 +4,7 @@
 // run must end by itself, with a status an update run can end with, and send
 // nothing once its thread has ended; the sanitizers watch everything else.
 #include "fuzz/EngineRig.h"
-#include "fuzz/PreloadGuard.h"
+#include "sim/VirtualBus.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +23,7 @@ EngineRig* rig = nullptr;
 
 extern "C" int LLVMFuzzerInitialize (int*, char*** argv)
 {
-    fuzzsupport::ensureUmockdevPreload (*argv);
+    sim::VirtualBus::restartWithPreload (*argv, "fuzz_engine");
     rig = new EngineRig(); // lives as long as the process
     return 0;
 }

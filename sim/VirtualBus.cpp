@@ -2,10 +2,13 @@
 
 #include <umockdev.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -112,6 +115,22 @@ bool VirtualBus::inMockEnvironment()
 {
     const char* preload = std::getenv ("LD_PRELOAD");
     return preload != nullptr && std::strstr (preload, "libumockdev-preload") != nullptr;
+}
+
+void VirtualBus::restartWithPreload (char** argv, const char* who)
+{
+    if (inMockEnvironment())
+        return;
+    const char* old = std::getenv ("LD_PRELOAD");
+    const std::string preload = std::string ("libumockdev-preload.so.0") + (old != nullptr ? std::string (":") + old : "");
+    setenv ("LD_PRELOAD", preload.c_str(), 1);
+    // A shared ASan runtime would object to not coming first in the process.
+    const char* asan = std::getenv ("ASAN_OPTIONS");
+    if (asan == nullptr || std::strstr (asan, "verify_asan_link_order") == nullptr)
+        setenv ("ASAN_OPTIONS", (std::string (asan != nullptr ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+    execv ("/proc/self/exe", argv);
+    std::fprintf (stderr, "%s: cannot restart with the umockdev preload: %s\n", who, std::strerror (errno));
+    std::exit (2);
 }
 
 VirtualBus::VirtualBus() : m_impl (std::make_unique<Impl>())

@@ -43,6 +43,11 @@ public:
     // True when this process runs with the umockdev preload library.
     static bool inMockEnvironment();
 
+    // Without the preload library the process starts itself again with it
+    // (argv as given to main), so that it and its children see the bus.
+    // `who` names the program in the message when that fails (exit 2).
+    static void restartWithPreload (char** argv, const char* who);
+
     // The simulator must outlive the bus or its unplugging. A service thread
     // answers the node's requests through sim.handle().
     int plugController (Simulator& sim, const UsbPlace& place = {});

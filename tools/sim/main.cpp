@@ -43,20 +43,6 @@ bool prepareSimulator (const SimOptions& o, sim::Simulator& s, std::string& erro
     return true;
 }
 
-// The bus's node and uevents reach only processes with the preload library:
-// start again with it, so that the command inherits it.
-void ensurePreload (char** argv)
-{
-    if (sim::VirtualBus::inMockEnvironment())
-        return;
-    const char* old = std::getenv ("LD_PRELOAD");
-    const std::string preload = std::string ("libumockdev-preload.so.0") + (old != nullptr ? std::string (":") + old : "");
-    setenv ("LD_PRELOAD", preload.c_str(), 1);
-    execv ("/proc/self/exe", argv);
-    std::perror ("qdxvemo4-sim: cannot restart with the umockdev preload");
-    std::exit (2);
-}
-
 pid_t startCommand (const std::vector<std::string>& command)
 {
     std::vector<char*> args;
@@ -144,7 +130,9 @@ int main (int argc, char** argv)
         return std::fprintf (stderr, "qdxvemo4-sim: %s\n\n%s", error.c_str(), kSimUsage), 2;
     if (options.help)
         return std::fputs (kSimUsage, stdout), 0;
-    ensurePreload (argv);
+    // The bus's node and uevents reach only processes with the preload
+    // library: start again with it, so that the command inherits it.
+    sim::VirtualBus::restartWithPreload (argv, "qdxvemo4-sim");
     // Blocked before any thread starts, so that only sigwait sees them.
     sigset_t signals;
     sigemptyset (&signals);
