@@ -14,6 +14,12 @@ constexpr int kOldSystemPauseMs = 6;
 bool MainComponent::SendDataAndWaitResponse()
 {
     bool answered = true;
+    // Only a report that comes after the request can answer it. One that came
+    // before (a device talking out of turn, e.g. while the user decided) would
+    // be taken for this request's answer, and the real answer for the next
+    // one's. The stop checks follow the reset, so that the signal of a stop
+    // asked for now is not lost.
+    m_responseEvent.reset();
     if (! threadShouldExit() && m_status.load() != ERR_DEVICE_REMOVED)
     {
         // A request that did not go out ends as a time-out.

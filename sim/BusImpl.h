@@ -26,6 +26,10 @@ struct BusSlot
     int plugCount = 0;
     std::thread service;
     int wake[2] = { -1, -1 }; // written to stop the service thread
+    int kick[2] = { -1, -1 }; // written when reports that answer nothing are queued
+    std::vector<std::uint8_t> unsolicited; // the report to repeat
+    long unsolicitedLeft = 0;              // copies still to send; -1 until stopped
+    long unsolicitedSent = 0;
 };
 
 struct VirtualBus::Impl
@@ -53,4 +57,8 @@ struct VirtualBus::Impl
 bool writeAll (int fd, const std::uint8_t* data, std::size_t len, int wakeFd);
 // Waits ms milliseconds; false when woken to stop.
 bool pause (int ms, int wakeFd);
+// On the service thread: one queued report that answers nothing, whole.
+// False when woken to stop.
+bool writeUnsolicited (VirtualBus::Impl& bus, BusSlot& s);
+void drainPipe (int fd);
 } // namespace sim

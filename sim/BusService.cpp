@@ -97,27 +97,48 @@ static bool react (VirtualBus::Impl& bus, BusSlot& s, const std::uint8_t* report
     return ! r.restart || restart (bus, s);
 }
 
+// The host's reports, as far as they have come. The node is a byte stream:
+// the host's writes may come split or joined.
+static bool takeRequests (VirtualBus::Impl& bus, BusSlot& s, std::vector<std::uint8_t>& pending)
+{
+    std::uint8_t chunk[4096];
+    const ssize_t n = read (s.masterFd, chunk, sizeof chunk);
+    if (n <= 0 || s.sim == nullptr)
+        return true; // a foreign device swallows what it gets
+    pending.insert (pending.end(), chunk, chunk + n);
+    std::size_t used = 0;
+    for (; pending.size() - used >= kHostReport; used += kHostReport)
+        if (! react (bus, s, pending.data() + used + 1))
+            return false;
+    pending.erase (pending.begin(), pending.begin() + long (used));
+    return true;
+}
+
+static bool hasUnsolicited (VirtualBus::Impl& bus, const BusSlot& s)
+{
+    std::lock_guard<std::mutex> lock (bus.mutex);
+    return s.unsolicitedLeft != 0;
+}
+
+// Requests come first; queued unsolicited reports go out one per turn, as
+// fast as the host reads them, between whole answers.
 void VirtualBus::Impl::serve (BusSlot& s)
 {
     std::vector<std::uint8_t> pending;
-    std::uint8_t chunk[4096];
     for (;;)
     {
-        pollfd p[2] = { { s.masterFd, POLLIN, 0 }, { s.wake[0], POLLIN, 0 } };
-        if (poll (p, 2, -1) < 0 && errno != EINTR)
+        const short out = hasUnsolicited (*this, s) ? POLLOUT : 0;
+        pollfd p[3] = { { s.masterFd, short (POLLIN | out), 0 }, { s.wake[0], POLLIN, 0 }, { s.kick[0], POLLIN, 0 } };
+        if (poll (p, 3, -1) < 0 && errno != EINTR)
             return;
         if (p[1].revents != 0)
             return;
-        const ssize_t n = read (s.masterFd, chunk, sizeof chunk);
-        if (n <= 0 || s.sim == nullptr)
-            continue; // a foreign device swallows what it gets
-        pending.insert (pending.end(), chunk, chunk + n);
-        // The node is a byte stream: the host's writes may come split or joined.
-        std::size_t used = 0;
-        for (; pending.size() - used >= kHostReport; used += kHostReport)
-            if (! react (*this, s, pending.data() + used + 1))
-                return;
-        pending.erase (pending.begin(), pending.begin() + long (used));
+        if (p[2].revents != 0)
+            drainPipe (s.kick[0]);
+        if ((p[0].revents & ~POLLOUT) != 0 && ! takeRequests (*this, s, pending))
+            return;
+        if ((p[0].revents & POLLOUT) != 0 && s.masterFd >= 0 && ! writeUnsolicited (*this, s))
+            return;
     }
 }
 

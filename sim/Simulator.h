@@ -49,7 +49,8 @@ enum class FaultAction
     LeaveBefore,  // leave the bus without answering
     LeaveAfter,   // answer, then leave the bus
     Unsolicited,  // an extra report, byte 0 = value, before the answer
-    Short         // the answer cut to value bytes (1..63)
+    Short,        // the answer cut to value bytes (1..63)
+    Long          // the answer padded with zero bytes to value bytes (65..4096), one write
 };
 
 // One planned fault: it fires on the nth request of a kind (1 = the first;
@@ -65,7 +66,7 @@ struct Fault
 // Text form: KIND[#N]:ACTION[=VALUE], e.g. "checksum#2:refuse=2",
 // "status:answer=0x84", "data#100:silent", "mode:wrongcmd", "version:delay=300",
 // "block#3:leave-before", "status#1:leave-after", "mode:unsolicited=0x01",
-// "version:short=10". KIND "any" matches every request; "#0" every match.
+// "version:short=10", "any#0:long=128". KIND "any" matches every request; "#0" every match.
 bool parseFault (const std::string& text, Fault& fault, std::string& error);
 std::string describeFault (const Fault& fault);
 

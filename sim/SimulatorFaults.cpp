@@ -6,6 +6,10 @@ namespace sim
 {
 namespace
 {
+// The largest report a HID device may send is far bigger; this is enough to
+// spill over many of the host's 64-byte reads.
+constexpr int kMaxLongReport = 4096;
+
 const char* const kKindNames[kRequestKindCount] = { "mode",  "version",  "end",    "start",  "block",
                                                     "data",  "length",   "checksum", "status", "unknown" };
 
@@ -21,7 +25,7 @@ const ActionName kActions[] = {
     { "wrongcmd", FaultAction::WrongCommand, false, 0 }, { "silent", FaultAction::Silent, false, 0 },
     { "delay", FaultAction::Delay, true, 0 },           { "leave-before", FaultAction::LeaveBefore, false, 0 },
     { "leave-after", FaultAction::LeaveAfter, false, 0 }, { "unsolicited", FaultAction::Unsolicited, false, 0x01 },
-    { "short", FaultAction::Short, false, 8 },
+    { "short", FaultAction::Short, false, 8 },          { "long", FaultAction::Long, false, 128 },
 };
 
 // Decimal or 0x-hexadecimal, nothing else after it.
@@ -60,6 +64,7 @@ bool valueInRange (const Fault& f)
         case FaultAction::WrongCommand:
         case FaultAction::Unsolicited: return f.value <= 0xFF;
         case FaultAction::Short: return f.value >= 1 && f.value < int (kReportSize);
+        case FaultAction::Long: return f.value > int (kReportSize) && f.value <= kMaxLongReport;
         default: return true;
     }
 }
@@ -155,7 +160,8 @@ void Simulator::applyFault (const Fault& f, Reaction& r)
         case FaultAction::LeaveBefore: r.leaveBefore = true; break;
         case FaultAction::LeaveAfter: r.leaveAfter = true; break;
         case FaultAction::Unsolicited: main.insert (main.begin(), makeAnswer (std::uint8_t (f.value), 0x00)); break;
-        case FaultAction::Short: main.back().resize (std::size_t (f.value)); break;
+        case FaultAction::Short:
+        case FaultAction::Long: main.back().resize (std::size_t (f.value), 0); break;
     }
 }
 } // namespace sim

@@ -95,10 +95,10 @@ void VirtualBus::Impl::detach (BusSlot& s)
 
 void VirtualBus::Impl::startService (BusSlot& s)
 {
-    if (s.wake[0] < 0 && pipe2 (s.wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error ("no pipe for the service thread");
-    char drain[16];
-    while (read (s.wake[0], drain, sizeof drain) > 0) {}
+    for (int* fds : { s.wake, s.kick })
+        if (fds[0] < 0 && pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw std::runtime_error ("no pipe for the service thread");
+    drainPipe (s.wake[0]);
     s.service = std::thread ([this, &s] { serve (s); });
 }
 
@@ -148,7 +148,7 @@ VirtualBus::~VirtualBus()
         m_impl->stopService (*s);
         std::lock_guard<std::mutex> lock (m_impl->mutex);
         m_impl->detach (*s);
-        for (int fd : s->wake)
+        for (int fd : { s->wake[0], s->wake[1], s->kick[0], s->kick[1] })
             if (fd >= 0)
                 close (fd);
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A faked kernel (umockdev testbed) on which simulated controllers appear as
 // real USB HID devices: a usb_device -> usb_interface -> hid -> hidraw chain in
@@ -19,7 +20,9 @@
 // 65 bytes per report (report ID 0, then 64); the bus accumulates the byte
 // stream and cuts it every 65 bytes. Each answer is written to the node with
 // one write of 64 bytes (fewer for the short-report fault), so a host read of
-// 64 bytes returns one answer.
+// 64 bytes returns one answer. A long-report fault writes more in one write;
+// as the pseudo-terminal keeps no report boundaries, the host reads its tail
+// as further reports, where a hidraw node would cut it at the reader's size.
 namespace sim
 {
 struct UsbPlace
@@ -74,6 +77,15 @@ public:
     bool waitForPlugCount (int id, int count, int timeoutMs) const;
     // Waits until the device has left the bus.
     bool waitForUnplugged (int id, int timeoutMs) const;
+
+    // Queues `count` copies of an input report that answers no request
+    // (-1: until stopUnsolicited). They go out whole, between answers, as fast
+    // as the host reads them. Replaces what is still queued.
+    void sendUnsolicited (int id, const std::vector<std::uint8_t>& report, long count);
+    void stopUnsolicited (int id);
+    long unsolicitedSent (int id) const;
+    // True when nothing is queued and the host has read every byte sent.
+    bool hostHasReadAll (int id) const;
 
     // Runs fn with the controller's simulator while no request is served,
     // so that a test may read or change it safely while a host is talking.

@@ -29,19 +29,22 @@ fi
 
 REPORT_PATTERN='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|WARNING: ThreadSanitizer|ThreadSanitizer: reported|SUMMARY: UndefinedBehaviorSanitizer'
 
-# The system libraries under the tests (GLib and GIO in umockdev's worker
-# thread, umockdev's preload library, libudev) are not built with
-# ThreadSanitizer: it sees neither their locks and atomics nor the descriptors
-# the preload library closes, so it reports races inside them, and on
-# descriptor numbers they reuse, that are no races. Only reports with a frame
-# in one of them are let pass; a race in our code or JUCE still stops the run.
+# The system libraries under the tests are not built with ThreadSanitizer.
+# GLib and GIO run umockdev's worker thread and synchronise through raw
+# futexes it cannot see, so it reports races inside them that are none; only
+# reports with a frame there are let pass. libudev keeps a buffer of its own
+# that it fills with getrandom() from whichever thread uses it: the test's
+# virtual bus (through umockdev) and our device link both do, each with its
+# own udev context; the interceptor's write is the only access ThreadSanitizer
+# sees, so accesses made by interceptors called from libudev are ignored.
+# umockdev's preload library is not excused: our accesses to the faked /dev
+# node pass through it, and races among our threads there must still show.
 write_tsan_suppressions() {
     mkdir -p build-tsan
     cat >build-tsan/tsan.supp <<'SUPP'
 race:libglib-2.0.so.0
 race:libgio-2.0.so.0
-race:libumockdev-preload.so.0
-race:libudev.so.1
+called_from_lib:libudev.so.1
 SUPP
 }
 

@@ -51,6 +51,7 @@ TEST (SimulatorFaults, EachActionChangesOnlyTheChosenRequest)
         { FaultAction::LeaveAfter, 0, { normal }, 0, false, true },
         { FaultAction::Unsolicited, 0x01, { frame ({ 0x01 }), normal }, 0, false, false },
         { FaultAction::Short, 10, { Bytes (normal.begin(), normal.begin() + 10) }, 0, false, false },
+        { FaultAction::Long, 200, { [&] { auto b = normal; b.resize (200, 0); return b; }() }, 0, false, false },
     };
     for (const auto& c : cases)
     {
@@ -127,6 +128,8 @@ TEST (SimulatorFaults, ParsesTheTextForm)
         { "end:unsolicited=0xF0", RequestKind::EndOfUpdate, 1, FaultAction::Unsolicited, 0xF0 },
         { "any#7:short", RequestKind::Count, 7, FaultAction::Short, 8 },
         { "unknown:short=63", RequestKind::Unknown, 1, FaultAction::Short, 63 },
+        { "any#0:long", RequestKind::Count, 0, FaultAction::Long, 128 },
+        { "version:long=4096", RequestKind::VersionQuery, 1, FaultAction::Long, 4096 },
     };
     for (const auto& g : good)
     {
@@ -140,7 +143,7 @@ TEST (SimulatorFaults, ParsesTheTextForm)
     }
     const char* bad[] = { "mode",          "mode:",         "nothing:silent", "mode:explode",   "mode#x:silent",
                           "mode#-1:silent", "status:answer", "mode:short=64",  "mode:short=0",   "mode:refuse=256",
-                          "mode:delay=1s" };
+                          "mode:delay=1s", "mode:long=64",  "mode:long=4097" };
     for (const char* text : bad)
     {
         Fault f;

@@ -237,6 +237,34 @@ TEST (VirtualBus, ShortAndUnsolicitedReportsArriveAsSeparateReads)
     EXPECT_EQ (node.read (kWait), Bytes ({ 0xF0, 0x80, 0, 0, 0, 0, 0, 0 }));
 }
 
+TEST (VirtualBus, UnsolicitedReportsGoOutWholeBetweenAnswers)
+{
+    VirtualBus bus;
+    Simulator sim;
+    const int id = bus.plugController (sim);
+    hostside::Node node (bus.nodePath (id));
+    const Bytes chatter = frame ({ 0xF5, 0x11, 0x22 });
+
+    bus.sendUnsolicited (id, chatter, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (node.read (kWait), chatter) << i;
+    EXPECT_TRUE (bus.hostHasReadAll (id));
+    EXPECT_EQ (bus.unsolicitedSent (id), 3);
+
+    // A flood without end: the answer still comes, whole, among the reports.
+    bus.sendUnsolicited (id, chatter, -1);
+    ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));
+    Bytes got;
+    int flooded = 0;
+    for (; flooded < 100000 && (got = node.read (kWait)) == chatter; ++flooded) {}
+    EXPECT_EQ (got, frame ({ 0xF0, 0x80 })) << "after " << flooded << " unsolicited reports";
+    EXPECT_FALSE (bus.hostHasReadAll (id)) << "still flooding";
+
+    bus.stopUnsolicited (id);
+    while (! node.read (100).empty()) {}
+    EXPECT_TRUE (bus.hostHasReadAll (id));
+}
+
 TEST (VirtualBus, DelayedAnswerComesLate)
 {
     VirtualBus bus;
