@@ -11,7 +11,7 @@ using sim::FaultAction;
 using sim::RequestKind;
 
 constexpr int kKinds = static_cast<int> (sim::kRequestKindCount) + 1; // + any
-constexpr int kActions = 9;
+constexpr int kActions = 10;
 constexpr int kBusyA = 0x83, kBusyB = 0x84;
 
 struct Reader
@@ -86,6 +86,12 @@ bool keepFault (Fault& f)
             // every block status answer after a busy one would poll for ever.
             f.value = 1 + f.value % 63;
             return ! (f.nth == 0 && f.kind == RequestKind::BlockStatus && f.value < 2);
+        case FaultAction::Long:
+            // Whole multiples of 64 bytes: the virtual bus's pseudo-terminal
+            // keeps no report boundaries, and a tail of another length would
+            // shift every later answer, which no hidraw node does.
+            f.value = 64 * (2 + f.value % 15);
+            return true;
         default: return true;
     }
 }

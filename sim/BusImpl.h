@@ -29,6 +29,7 @@ struct BusSlot
     int kick[2] = { -1, -1 }; // written when reports that answer nothing are queued
     std::vector<std::uint8_t> unsolicited; // the report to repeat
     long unsolicitedLeft = 0;              // copies still to send; -1 until stopped
+    bool unsolicitedWriting = false;       // one is on its way into the node
     long unsolicitedSent = 0;
 };
 
@@ -57,8 +58,10 @@ struct VirtualBus::Impl
 bool writeAll (int fd, const std::uint8_t* data, std::size_t len, int wakeFd);
 // Waits ms milliseconds; false when woken to stop.
 bool pause (int ms, int wakeFd);
-// On the service thread: one queued report that answers nothing, whole.
-// False when woken to stop.
+// On the service thread: a burst of queued reports that answer nothing, each
+// whole. False when woken to stop.
 bool writeUnsolicited (VirtualBus::Impl& bus, BusSlot& s);
+// True when the host has read every byte the device end has written.
+bool nodeDrained (const BusSlot& s);
 void drainPipe (int fd);
 } // namespace sim

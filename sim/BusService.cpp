@@ -120,24 +120,25 @@ static bool hasUnsolicited (VirtualBus::Impl& bus, const BusSlot& s)
     return s.unsolicitedLeft != 0;
 }
 
-// Requests come first; queued unsolicited reports go out one per turn, as
-// fast as the host reads them, between whole answers.
+// Requests come first. Queued unsolicited reports go out in bursts, each once
+// the host has read all that came before (see writeUnsolicited); while they
+// wait for that, the node is looked at again every millisecond.
 void VirtualBus::Impl::serve (BusSlot& s)
 {
     std::vector<std::uint8_t> pending;
     for (;;)
     {
-        const short out = hasUnsolicited (*this, s) ? POLLOUT : 0;
-        pollfd p[3] = { { s.masterFd, short (POLLIN | out), 0 }, { s.wake[0], POLLIN, 0 }, { s.kick[0], POLLIN, 0 } };
-        if (poll (p, 3, -1) < 0 && errno != EINTR)
+        const bool flooding = hasUnsolicited (*this, s);
+        pollfd p[3] = { { s.masterFd, POLLIN, 0 }, { s.wake[0], POLLIN, 0 }, { s.kick[0], POLLIN, 0 } };
+        if (poll (p, 3, flooding ? 1 : -1) < 0 && errno != EINTR)
             return;
         if (p[1].revents != 0)
             return;
         if (p[2].revents != 0)
             drainPipe (s.kick[0]);
-        if ((p[0].revents & ~POLLOUT) != 0 && ! takeRequests (*this, s, pending))
+        if (p[0].revents != 0 && ! takeRequests (*this, s, pending))
             return;
-        if ((p[0].revents & POLLOUT) != 0 && s.masterFd >= 0 && ! writeUnsolicited (*this, s))
+        if (flooding && s.masterFd >= 0 && nodeDrained (s) && ! writeUnsolicited (*this, s))
             return;
     }
 }

@@ -50,7 +50,7 @@ enum class FaultAction
     LeaveAfter,   // answer, then leave the bus
     Unsolicited,  // an extra report, byte 0 = value, before the answer
     Short,        // the answer cut to value bytes (1..63)
-    Long          // the answer padded with zero bytes to value bytes (65..4096), one write
+    Long          // the answer padded with zero bytes to value bytes (65..4032), one write
 };
 
 // One planned fault: it fires on the nth request of a kind (1 = the first;

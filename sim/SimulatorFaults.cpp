@@ -6,9 +6,10 @@ namespace sim
 {
 namespace
 {
-// The largest report a HID device may send is far bigger; this is enough to
-// spill over many of the host's 64-byte reads.
-constexpr int kMaxLongReport = 4096;
+// A HID device may send far bigger reports; this is enough to spill over 62
+// of the host's 64-byte reads, and the most that the virtual bus's node holds
+// unread before a read would get part of a report.
+constexpr int kMaxLongReport = 63 * 64;
 
 const char* const kKindNames[kRequestKindCount] = { "mode",  "version",  "end",    "start",  "block",
                                                     "data",  "length",   "checksum", "status", "unknown" };

@@ -84,6 +84,8 @@ public:
     void sendUnsolicited (int id, const std::vector<std::uint8_t>& report, long count);
     void stopUnsolicited (int id);
     long unsolicitedSent (int id) const;
+    // Waits until at least n of them have been written whole.
+    bool waitForUnsolicited (int id, long n, int timeoutMs) const;
     // True when nothing is queued and the host has read every byte sent.
     bool hostHasReadAll (int id) const;
 

@@ -129,7 +129,7 @@ TEST (SimulatorFaults, ParsesTheTextForm)
         { "any#7:short", RequestKind::Count, 7, FaultAction::Short, 8 },
         { "unknown:short=63", RequestKind::Unknown, 1, FaultAction::Short, 63 },
         { "any#0:long", RequestKind::Count, 0, FaultAction::Long, 128 },
-        { "version:long=4096", RequestKind::VersionQuery, 1, FaultAction::Long, 4096 },
+        { "version:long=4032", RequestKind::VersionQuery, 1, FaultAction::Long, 4032 },
     };
     for (const auto& g : good)
     {
@@ -143,7 +143,7 @@ TEST (SimulatorFaults, ParsesTheTextForm)
     }
     const char* bad[] = { "mode",          "mode:",         "nothing:silent", "mode:explode",   "mode#x:silent",
                           "mode#-1:silent", "status:answer", "mode:short=64",  "mode:short=0",   "mode:refuse=256",
-                          "mode:delay=1s", "mode:long=64",  "mode:long=4097" };
+                          "mode:delay=1s", "mode:long=64",  "mode:long=4033" };
     for (const char* text : bad)
     {
         Fault f;

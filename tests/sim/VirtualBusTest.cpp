@@ -248,7 +248,9 @@ TEST (VirtualBus, UnsolicitedReportsGoOutWholeBetweenAnswers)
     bus.sendUnsolicited (id, chatter, 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (node.read (kWait), chatter) << i;
+    ASSERT_TRUE (bus.waitForUnsolicited (id, 3, kWait));
     EXPECT_TRUE (bus.hostHasReadAll (id));
+    EXPECT_TRUE (node.read (100).empty()) << "three and no more";
     EXPECT_EQ (bus.unsolicitedSent (id), 3);
 
     // A flood without end: the answer still comes, whole, among the reports.

@@ -49,7 +49,7 @@ const char* const kSimUsage =
     "                               before the answer\n"
     "          short[=N]            the answer cut to N bytes (default 8)\n"
     "          long[=N]             the answer padded with zeros to N bytes\n"
-    "                               (65..4096, default 128)\n"
+    "                               (65..4032, default 128)\n"
     "  Numbers are decimal or 0x-hex. Example: --fault checksum#2:refuse=2\n"
     "\n"
     "Exit status: COMMAND's (128+signal if it was killed), 1 when --expect finds\n"
