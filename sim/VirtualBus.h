@@ -79,8 +79,9 @@ public:
     bool waitForUnplugged (int id, int timeoutMs) const;
 
     // Queues `count` copies of an input report that answers no request
-    // (-1: until stopUnsolicited). They go out whole, between answers, as fast
-    // as the host reads them. Replaces what is still queued.
+    // (-1: until stopUnsolicited). They go out whole, between answers, in
+    // bursts of 2 KiB, each once the host has read all that came before.
+    // Replaces what is still queued.
     void sendUnsolicited (int id, const std::vector<std::uint8_t>& report, long count);
     void stopUnsolicited (int id);
     long unsolicitedSent (int id) const;

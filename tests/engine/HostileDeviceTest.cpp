@@ -61,8 +61,8 @@ TEST_F (HostileDeviceTest, ChatterBeforeTheUpdateIsNotTakenForAnAnswer)
 }
 
 // A flood of reports that match no request: the window's thread keeps serving
-// other work, the update ends on an error at its first exchange, and the
-// flood goes on to the end without harm.
+// other work, one of them lands in an exchange and ends the update on an
+// error, and the flood goes on to the end without harm.
 TEST_F (HostileDeviceTest, FloodKeepsTheWindowResponsiveAndEndsTheUpdateOnAnError)
 {
     plug();
@@ -82,5 +82,4 @@ TEST_F (HostileDeviceTest, FloodKeepsTheWindowResponsiveAndEndsTheUpdateOnAnErro
     EXPECT_GT (bus.unsolicitedSent (deviceId), sentBefore) << "the flood went on all along";
     const auto reqs = requests();
     EXPECT_FALSE (isKind (reqs.back(), 0x06, true)) << "no end of update";
-    EXPECT_EQ (flashRange (0x000000, 0x010000), Bytes (0x10000, 0xFF)) << "nothing was written";
 }
