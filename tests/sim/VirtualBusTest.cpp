@@ -23,6 +23,14 @@ std::string hex4 (int v)
     return t;
 }
 
+sim::Fault planned (const std::string& text)
+{
+    sim::Fault f;
+    std::string error;
+    EXPECT_TRUE (sim::parseFault (text, f, error)) << error;
+    return f;
+}
+
 std::vector<std::string> actions (const std::vector<hostside::Event>& events)
 {
     std::vector<std::string> out;
@@ -196,10 +204,7 @@ TEST (VirtualBus, LeavingTheBusAroundAnAnswer)
     {
         VirtualBus bus;
         Simulator sim;
-        sim::Fault leave;
-        leave.kind = sim::RequestKind::ModeQuery;
-        leave.action = action;
-        sim.faults().add (leave);
+        sim.faults().add (planned (action == sim::FaultAction::LeaveBefore ? "mode:leave-before" : "mode:leave-after"));
         const int id = bus.plugController (sim);
         hostside::Node node (bus.nodePath (id));
         ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));
@@ -214,19 +219,11 @@ TEST (VirtualBus, LeavingTheBusAroundAnAnswer)
     }
 }
 
-TEST (VirtualBus, ShortAndUnsolicitedReportsArriveAsSeparateReads)
+TEST (VirtualBus, ShortLongAndUnsolicitedReportsAsTheHostReadsThem)
 {
     VirtualBus bus;
     Simulator sim;
-    sim::Fault extra;
-    extra.kind = sim::RequestKind::ModeQuery;
-    extra.action = sim::FaultAction::Unsolicited;
-    extra.value = 0x01;
-    sim::Fault cut = extra;
-    cut.action = sim::FaultAction::Short;
-    cut.nth = 2;
-    cut.value = 8;
-    sim.faults().add (extra).add (cut);
+    sim.faults().add (planned ("mode#1:unsolicited=0x01")).add (planned ("mode#2:short=8")).add (planned ("mode#3:long=192"));
     const int id = bus.plugController (sim);
     hostside::Node node (bus.nodePath (id));
 
@@ -235,6 +232,13 @@ TEST (VirtualBus, ShortAndUnsolicitedReportsArriveAsSeparateReads)
     EXPECT_EQ (node.read (kWait), frame ({ 0xF0, 0x80 }));
     ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));
     EXPECT_EQ (node.read (kWait), Bytes ({ 0xF0, 0x80, 0, 0, 0, 0, 0, 0 }));
+    // No report boundaries on the pseudo-terminal: the tail of a long report
+    // comes as further 64-byte reads (a hidraw node would drop it).
+    ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));
+    EXPECT_EQ (node.read (kWait), frame ({ 0xF0, 0x80 }));
+    EXPECT_EQ (node.read (kWait), frame ({}));
+    EXPECT_EQ (node.read (kWait), frame ({}));
+    EXPECT_TRUE (node.read (100).empty());
 }
 
 TEST (VirtualBus, UnsolicitedReportsGoOutWholeBetweenAnswers)
@@ -271,11 +275,7 @@ TEST (VirtualBus, DelayedAnswerComesLate)
 {
     VirtualBus bus;
     Simulator sim;
-    sim::Fault late;
-    late.kind = sim::RequestKind::ModeQuery;
-    late.action = sim::FaultAction::Delay;
-    late.value = 400;
-    sim.faults().add (late);
+    sim.faults().add (planned ("mode:delay=400"));
     const int id = bus.plugController (sim);
     hostside::Node node (bus.nodePath (id));
     ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));

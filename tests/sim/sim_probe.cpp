@@ -1,8 +1,7 @@
 // Finds the controller with libudev, sends it a mode query through its
 // hidraw node and prints what it answers: the smallest host of the bus.
+#include "HostSide.h"
 #include "hid/MakerIds.h"
-
-#include <libudev.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,35 +12,14 @@
 
 namespace
 {
-bool isController (udev_device* raw)
-{
-    udev_device* usb = udev_device_get_parent_with_subsystem_devtype (raw, "usb", "usb_device");
-    if (usb == nullptr)
-        return false;
-    const char* vendor = udev_device_get_sysattr_value (usb, "idVendor");
-    const char* product = udev_device_get_sysattr_value (usb, "idProduct");
-    return vendor != nullptr && product != nullptr && std::strtol (vendor, nullptr, 16) == kMakerVendorId
-           && std::strtol (product, nullptr, 16) == kQdxVemo4ProductId;
-}
+bool hexIs (const std::string& text, int value) { return ! text.empty() && std::strtol (text.c_str(), nullptr, 16) == value; }
 
 std::string findController()
 {
-    std::string node;
-    udev* u = udev_new();
-    udev_enumerate* e = udev_enumerate_new (u);
-    udev_enumerate_add_match_subsystem (e, "hidraw");
-    udev_enumerate_scan_devices (e);
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach (entry, udev_enumerate_get_list_entry (e))
-    {
-        udev_device* raw = udev_device_new_from_syspath (u, udev_list_entry_get_name (entry));
-        if (node.empty() && isController (raw) && udev_device_get_devnode (raw) != nullptr)
-            node = udev_device_get_devnode (raw);
-        udev_device_unref (raw);
-    }
-    udev_enumerate_unref (e);
-    udev_unref (u);
-    return node;
+    for (const auto& device : hostside::listHidraw())
+        if (hexIs (device.idVendor, kMakerVendorId) && hexIs (device.idProduct, kQdxVemo4ProductId) && ! device.devnode.empty())
+            return device.devnode;
+    return {};
 }
 
 int exchange (const std::string& node)
