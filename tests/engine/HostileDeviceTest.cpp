@@ -83,3 +83,19 @@ TEST_F (HostileDeviceTest, FloodKeepsTheWindowResponsiveAndEndsTheUpdateOnAnErro
     const auto reqs = requests();
     EXPECT_FALSE (isKind (reqs.back(), 0x06, true)) << "no end of update";
 }
+
+// The unplugging comes through udev on the same event loop as the reports:
+// a flood must not hide it.
+TEST_F (HostileDeviceTest, RemovalDuringAFloodIsNoticed)
+{
+    plug();
+    open();
+    start();
+    ASSERT_EQ (status(), UPD_READY);
+    bus.sendUnsolicited (deviceId, report ({ 0xF1, 0x80 }), -1);
+    ASSERT_TRUE (pumpUntil ([this] { return bus.unsolicitedSent (deviceId) > 5000; }, 30000));
+    bus.unplug (deviceId);
+    ASSERT_TRUE (pumpUntil ([this] { return threadEnded(); }, 10000));
+    EXPECT_EQ (status(), ERR_DEVICE_REMOVED);
+    EXPECT_EQ (probe->hidCtrl().m_connected.load(), 0);
+}
