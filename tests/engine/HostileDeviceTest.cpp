@@ -26,6 +26,18 @@ protected:
         ASSERT_TRUE (pumpUntil ([this] { return bus.hostHasReadAll (deviceId); }, 30000));
         ASSERT_EQ (bus.unsolicitedSent (deviceId), count);
     }
+
+    // A flood without end from the moment the update waits for the user,
+    // well under way when this returns.
+    void floodFromReady (const Bytes& flood)
+    {
+        plug();
+        open();
+        start();
+        ASSERT_EQ (status(), UPD_READY);
+        bus.sendUnsolicited (deviceId, flood, -1);
+        ASSERT_TRUE (pumpUntil ([this] { return bus.unsolicitedSent (deviceId) > 5000; }, 30000));
+    }
 };
 
 // A hidraw node cuts a longer report at the reader's 64 bytes. The virtual
@@ -65,12 +77,7 @@ TEST_F (HostileDeviceTest, ChatterBeforeTheUpdateIsNotTakenForAnAnswer)
 // error, and the flood goes on to the end without harm.
 TEST_F (HostileDeviceTest, FloodKeepsTheWindowResponsiveAndEndsTheUpdateOnAnError)
 {
-    plug();
-    open();
-    start();
-    ASSERT_EQ (status(), UPD_READY);
-    bus.sendUnsolicited (deviceId, report ({ 0xFF, 0x80 }), -1);
-    ASSERT_TRUE (pumpUntil ([this] { return bus.unsolicitedSent (deviceId) > 5000; }, 30000));
+    ASSERT_NO_FATAL_FAILURE (floodFromReady (report ({ 0xFF, 0x80 })));
 
     std::atomic<bool> delivered { false };
     juce::MessageManager::callAsync ([&delivered] { delivered = true; });
@@ -88,12 +95,7 @@ TEST_F (HostileDeviceTest, FloodKeepsTheWindowResponsiveAndEndsTheUpdateOnAnErro
 // a flood must not hide it.
 TEST_F (HostileDeviceTest, RemovalDuringAFloodIsNoticed)
 {
-    plug();
-    open();
-    start();
-    ASSERT_EQ (status(), UPD_READY);
-    bus.sendUnsolicited (deviceId, report ({ 0xF1, 0x80 }), -1);
-    ASSERT_TRUE (pumpUntil ([this] { return bus.unsolicitedSent (deviceId) > 5000; }, 30000));
+    ASSERT_NO_FATAL_FAILURE (floodFromReady (report ({ 0xF1, 0x80 })));
     bus.unplug (deviceId);
     ASSERT_TRUE (pumpUntil ([this] { return threadEnded(); }, 10000));
     EXPECT_EQ (status(), ERR_DEVICE_REMOVED);
