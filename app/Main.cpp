@@ -2,6 +2,10 @@
 // component, one instance at a time.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/DisplayCheck.h"
 #include "app/SingleInstance.h"
 #include "ui/MainComponent.h"
 
@@ -74,4 +78,17 @@ private:
     InstanceChannel m_channel;
 };
 
-START_JUCE_APPLICATION (Application)
+JUCE_CREATE_APPLICATION_DEFINE (Application)
+
+// JUCE's own entry, preceded by the display check: without a display the
+// program says so and ends before any window, thread or device exists.
+int main (int argc, char* argv[])
+{
+    if (! app::x11DisplayReachable())
+    {
+        std::fprintf (stderr, "%s\n", app::noDisplayMessage (std::getenv ("DISPLAY")).c_str());
+        return 1;
+    }
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}
