@@ -127,24 +127,20 @@ MainComponent::Exit MainComponent::StepBlockBegin()
 MainComponent::Exit MainComponent::StepBlockData()
 {
     const auto& image = m_updImage[m_run.updKind];
-    std::unique_ptr<juce::FileInputStream> stream (image.m_file.createInputStream());
-    if (stream == nullptr)
-        return Set (ERR_FILE_OPEN, Exit::End);
-
-    // A block that cannot be read whole is not sent: bytes that were never
-    // validated must not reach the controller.
     const auto length = frames::blockLength (image.m_size, m_run.alreadySentDataSize);
-    juce::MemoryBlock block (length, true);
-    const bool whole = stream->setPosition (image.m_fileOffset + m_run.readOffset)
-                    && stream->read (block.getData(), (int) length) == (int) length;
-    stream.reset();
-    if (! whole)
-        return Set (ERR_FILE_OPEN, Exit::End);
+    const juce::int64 from = image.m_fileOffset + m_run.readOffset;
 
-    SendBlockPieces (block, image.m_cmd);
+    // The block comes from the validated copy of the file. A block that the
+    // copy does not hold whole is not sent: bytes that were never validated
+    // must not reach the controller.
+    if (from < 0 || from + (juce::int64) length > (juce::int64) m_updFileData.getSize())
+        return Set (ERR_FILE_OPEN, Exit::End);
+    const auto* block = static_cast<const std::uint8_t*> (m_updFileData.getData()) + from;
+
+    SendBlockPieces (block, length, image.m_cmd);
     if (m_status.load() == UPD_BLOCK_DATA)
     {
-        m_blockSum = frames::blockSum (static_cast<const std::uint8_t*> (block.getData()), length);
+        m_blockSum = frames::blockSum (block, length);
         return Set (UPD_BLOCK_SUM, Exit::Settle);
     }
     return Exit::Settle;
@@ -153,10 +149,8 @@ MainComponent::Exit MainComponent::StepBlockData()
 // Sends the block in pieces of 62 bytes; the last piece is announced by its
 // length. A refused piece is recorded and the rest of the block still goes
 // out. Returns false when the block was cut short (no answer, stop request).
-bool MainComponent::SendBlockPieces (const juce::MemoryBlock& block, std::uint8_t cmd)
+bool MainComponent::SendBlockPieces (const std::uint8_t* bytes, size_t length, std::uint8_t cmd)
 {
-    const auto* bytes = static_cast<const std::uint8_t*> (block.getData());
-    const size_t length = block.getSize();
     const double base = m_progress.load();
     for (size_t i = 0; i < length; i += frames::kPieceSize)
     {

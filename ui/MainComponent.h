@@ -47,7 +47,8 @@ public:
 
     // Update file (updfile/MainComponentUpdFile.cpp)
     void CheckUpdFile();
-    static int ParseUpdFile (const juce::File& file, int expectedSize, unsigned int* date, juce::String& version);
+    static int ParseUpdFile (const juce::File& file, int expectedSize, unsigned int* date, juce::String& version,
+                             juce::MemoryBlock* validBytes = nullptr);
     static bool CheckSysVer (juce::String& version);
     static unsigned short CalcCRC (const unsigned char* data, long length);
 
@@ -93,7 +94,7 @@ private:
     Exit StepUpdateStart();
     Exit StepBlockBegin();
     Exit StepBlockData();
-    bool SendBlockPieces (const juce::MemoryBlock& block, std::uint8_t cmd);
+    bool SendBlockPieces (const std::uint8_t* bytes, size_t length, std::uint8_t cmd);
     bool ExchangePiece();
     Exit StepBlockSum (int& pause);
     Exit StepBlockPoll (int& pause);
@@ -157,6 +158,11 @@ private:
     juce::CriticalSection m_lock;
     juce::WaitableEvent m_responseEvent { false };
     UpdImage m_updImage[3];
+    // The update file as it was validated. The images are sent from this
+    // copy, never read from the disk again: a file replaced, rewritten or
+    // deleted during the transfer cannot mix unvalidated bytes into the
+    // controller. Written before the update thread starts, then only read.
+    juce::MemoryBlock m_updFileData;
     juce::int64 m_totalSize = 0;
     StatusCell m_status { UPD_IDLE };
     juce::int32 m_updFileValid = 0;

@@ -24,7 +24,7 @@ void MainComponent::CheckUpdFileIn (const juce::File& directory)
 // image records.
 void MainComponent::ApplyUpdFile (const juce::File& chosen)
 {
-    const int result = ParseUpdFile (chosen, updfile::kFileSize, &m_fileDate, m_fileVersion);
+    const int result = ParseUpdFile (chosen, updfile::kFileSize, &m_fileDate, m_fileVersion, &m_updFileData);
     for (auto& image : m_updImage)
         image.m_state = result;
 
@@ -43,9 +43,10 @@ void MainComponent::ApplyUpdFile (const juce::File& chosen)
     }
 }
 
-int MainComponent::ParseUpdFile (const juce::File& file, int expectedSize, unsigned int* date, juce::String& version)
+int MainComponent::ParseUpdFile (const juce::File& file, int expectedSize, unsigned int* date, juce::String& version,
+                                 juce::MemoryBlock* validBytes)
 {
-    const updfile::Verdict v = updfile::judgeFile (file, expectedSize);
+    const updfile::Verdict v = updfile::judgeFile (file, expectedSize, validBytes);
     if (v.dateRead && date != nullptr)
         *date = v.date;
     if (v.versionRead)

@@ -105,7 +105,7 @@ Verdict judgeBytes (const std::uint8_t* data, size_t size, size_t expectedSize)
     return v;
 }
 
-Verdict judgeFile (const juce::File& file, int expectedSize)
+Verdict judgeFile (const juce::File& file, int expectedSize, juce::MemoryBlock* validBytes)
 {
     Verdict v;
     if (! file.exists())
@@ -121,7 +121,10 @@ Verdict judgeFile (const juce::File& file, int expectedSize)
     if (! file.loadFileAsData (bytes))
         return v.code = ERR_FILE_READ, v;
     // The file may have changed between the size test and the read.
-    return judgeBytes (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize(),
-                       (size_t) expectedSize);
+    v = judgeBytes (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize(),
+                    (size_t) expectedSize);
+    if (v.code == 1 && validBytes != nullptr)
+        validBytes->swapWith (bytes);
+    return v;
 }
 }

@@ -45,6 +45,8 @@ struct Verdict
 Verdict judgeBytes (const std::uint8_t* data, size_t size, size_t expectedSize);
 
 // Validates a file. Its size is checked before anything is read, so a huge
-// file named like an update file is never loaded.
-Verdict judgeFile (const juce::File& file, int expectedSize);
+// file named like an update file is never loaded. When the file is valid and
+// validBytes is given, the bytes that were validated are moved into it: the
+// file on disk may change later, this copy cannot.
+Verdict judgeFile (const juce::File& file, int expectedSize, juce::MemoryBlock* validBytes = nullptr);
 }

@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include <functional>
+
 namespace
 {
 const Bytes kUpdateStartWithMain = { 0xF1, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x00, 0x01, 0x00 };
@@ -141,34 +143,76 @@ TEST_F (EngineTest, QuitDuringTransferStopsAtOnce)
         EXPECT_FALSE (isKind (r, 0x06, true)) << "no end of update after a stop";
 }
 
-TEST_F (EngineTest, ShortenedFileIsNotSentAsZeros)
+// The update file changes on disk while the controller is being written: a
+// download or copy finishing over it, an editor saving in place, a removable
+// disk going away. Only the bytes that were validated may reach the
+// controller, and the update still completes from them.
+struct FileChange
 {
-    plug (kFileDate);
+    const char* name;
+    const char* pause;            // a fault that holds the engine while the file changes
+    sim::RequestKind pausedKind;  // the request held, and which one of its kind
+    int pausedNth;
+    std::function<void (const juce::File&, const Bytes&)> change;
+};
+
+void PrintTo (const FileChange& c, std::ostream* os) { *os << c.name; }
+
+Bytes otherValidFile()
+{
+    const std::uint8_t stamp[4] = { 0x20, 0x27, 0x01, 0x15 };
+    return updfile::makeUpdFile ("2.00", stamp, 99);
+}
+
+const FileChange kFileChanges[] = {
+    { "ReplacedByAnotherValidFileAfterBlock1", "status#1:delay=1500", sim::RequestKind::BlockStatus, 1,
+      [] (const juce::File& f, const Bytes&) {
+          const auto other = otherValidFile();
+          const auto temp = f.getSiblingFile ("download.part");
+          ASSERT_TRUE (temp.replaceWithData (other.data(), other.size()));
+          ASSERT_TRUE (temp.moveFileTo (f));
+      } },
+    { "RewrittenInPlaceDuringBlock2", "data#2500:delay=1500", sim::RequestKind::Data, 2500,
+      [] (const juce::File& f, const Bytes& original) {
+          juce::FileOutputStream out (f);
+          ASSERT_TRUE (out.openedOk());
+          for (juce::int64 at : { 0x20010, 0x40000, 0x6FFFF, 0xA0000, 0x1D0000 })
+          {
+              ASSERT_TRUE (out.setPosition (at));
+              out.writeByte ((char) ~original[(size_t) at]);
+          }
+          out.flush();
+      } },
+    { "CutShortAfterBlock1", "status#1:delay=1500", sim::RequestKind::BlockStatus, 1,
+      [] (const juce::File& f, const Bytes& original) { ASSERT_TRUE (f.replaceWithData (original.data(), 0xC0000)); } },
+    { "DeletedAfterBlock1", "status#1:delay=1500", sim::RequestKind::BlockStatus, 1,
+      [] (const juce::File& f, const Bytes&) { ASSERT_TRUE (f.deleteFile()); } },
+};
+
+class FileChangeTest : public EngineTest, public ::testing::WithParamInterface<FileChange> {};
+
+TEST_P (FileChangeTest, OnlyTheValidatedBytesAreSent)
+{
+    const auto& c = GetParam();
+    plug (0x20250101);
+    fault (c.pause);
     open();
     start();
     ASSERT_EQ (status(), UPD_READY);
-    // Image 1 starts at 0x90000: its second block (0xB0000..) is beyond the new end.
-    updateFile().replaceWithData (file.data(), 0xC0000);
+    probe->pressMainButton();
+    // The held request has arrived: the engine waits for its answer.
+    ASSERT_TRUE (pumpUntil ([&] { return counters().byKind[(size_t) c.pausedKind] >= c.pausedNth; }, 30000));
+    c.change (updateFile(), file);
 
-    confirmAndFinish();
-    EXPECT_EQ (status(), ERR_FILE_OPEN);
-    const auto reqs = requests();
-    ASSERT_GE (reqs.size(), 1u);
-    EXPECT_TRUE (isKind (reqs.back(), 0x02)) << "the block start of the unreadable block is the last request";
-    EXPECT_EQ (le32 (reqs.back(), 2), 0xB0000u);
+    ASSERT_TRUE (pumpUntil ([this] { return threadEnded(); }, 60000));
+    EXPECT_EQ (status(), UPD_COMPLETE);
+    EXPECT_EQ (flashRange (0x000000, 0x090000), fileRange (0x000000, 0x090000));
+    EXPECT_EQ (flashRange (0x090000, 0x110000), fileRange (0x090000, 0x110000));
+    EXPECT_EQ (flashRange (0x1D0000, 0x1E0000), fileRange (0x1D0000, 0x1E0000));
 }
 
-TEST_F (EngineTest, VanishedFileGivesFileOpenError)
-{
-    plug();
-    open();
-    start();
-    ASSERT_EQ (status(), UPD_READY);
-    updateFile().deleteFile();
-    confirmAndFinish();
-    EXPECT_EQ (status(), ERR_FILE_OPEN);
-    EXPECT_FALSE (isKind (requests().back(), 0x03));
-}
+INSTANTIATE_TEST_SUITE_P (EngineTest, FileChangeTest, ::testing::ValuesIn (kFileChanges),
+                          [] (const ::testing::TestParamInfo<FileChange>& info) { return std::string (info.param.name); });
 
 TEST_F (EngineTest, NoControllerGivesNotConnected)
 {
