@@ -22,6 +22,7 @@ enum UpdStatus_t : int
     ERR_FILE_CRC = 0xE05,
     ERR_DEVICE_VERSION = 0xE11,
     ERR_NOT_CONNECTED = 0xE21,
+    ERR_NO_ACCESS = 0xE22, // a controller is there but its node cannot be opened
     ERR_REFUSED_1 = 0xE31,
     ERR_FILE_OPEN = 0xE32,
     ERR_REFUSED_2 = 0xE33,

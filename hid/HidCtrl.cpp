@@ -19,6 +19,7 @@ bool HidCtrl::initialize (HidHandler* handler, int type)
     m_pHandler = handler;
     auto* util = new HidUtil();
     m_connected = 0;
+    m_unopened = 0;
     std::memset (m_inputData, 0, sizeof (m_inputData));
     if (! util->initialize (this, type))
     {
@@ -91,4 +92,9 @@ void HidCtrl::inputCallBack (int)
     m_inputLength = static_cast<size_t> (count);
     if (m_pHandler != nullptr)
         m_pHandler->inputCallBack (0);
+}
+
+void HidCtrl::unopenedCallBack (int count)
+{
+    m_unopened = count;
 }

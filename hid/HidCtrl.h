@@ -37,6 +37,7 @@ public:
     void removalCallBack() override;
     void matchingCallBack() override;
     void inputCallBack (int) override;
+    void unopenedCallBack (int count) override;
 
 private:
     HidHandler* m_pHandler = nullptr;
@@ -47,6 +48,10 @@ private:
 public:
     // 1 while a controller is adopted; read by the update thread.
     std::atomic<int> m_connected { 0 };
+    // Controllers plugged in whose node could not be opened (no access, or
+    // held by another program): with none connected, the owner reports them
+    // rather than "not connected". Written on the message thread.
+    std::atomic<int> m_unopened { 0 };
     int m_version = 0;
     unsigned char m_inputData[64] = {};
     size_t m_inputLength = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Callbacks through which the device link reports the controller's arrival,
-// its removal and a ready input report. All three run on the message thread.
+// its removal and a ready input report. All of them run on the message thread.
 class HidHandler
 {
 public:
@@ -9,4 +9,9 @@ public:
     virtual void removalCallBack() = 0;
     virtual void matchingCallBack() = 0;
     virtual void inputCallBack (int) = 0;
+
+    // How many controllers are plugged in whose node could not be opened (no
+    // access, or held by another program); runs whenever that number changes.
+    // Only the link's own controller object needs it.
+    virtual void unopenedCallBack (int /*count*/) {}
 };

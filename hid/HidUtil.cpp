@@ -67,7 +67,11 @@ bool HidUtil::qdxvemo4Matching (HidDeviceRef device)
     if (IOHIDDevice_GetProductID (device) != HidDeviceType[m_deviceType])
         return false;
     if (! openForReports (device))
+    {
+        noteUnopened (device);
         return false;
+    }
+    forgetUnopened (device);
     std::memset (m_pReportBuf, 0, kReportBufSize);
     m_reportLen = 0;
     m_pDevice.store (device);
@@ -150,9 +154,36 @@ void HidUtil::releaseDevice()
     m_reportLen = 0;
 }
 
+// The owner tells "not connected" from "connected but not accessible" by
+// this count. The removal of a node that was never opened still comes from
+// udev, so it is watched to take the controller off the count.
+void HidUtil::noteUnopened (HidDeviceRef device)
+{
+    if (std::find (m_unopened.begin(), m_unopened.end(), device) != m_unopened.end())
+        return;
+    m_unopened.push_back (device);
+    hidPlatform().registerRemovalCallback (device, Handle_UnopenedRemovalCallback, this);
+    if (m_pHandler != nullptr)
+        m_pHandler->unopenedCallBack (static_cast<int> (m_unopened.size()));
+}
+
+void HidUtil::forgetUnopened (HidDeviceRef device)
+{
+    const auto found = std::find (m_unopened.begin(), m_unopened.end(), device);
+    if (found == m_unopened.end())
+        return;
+    m_unopened.erase (found);
+    hidPlatform().registerRemovalCallback (device, nullptr, nullptr);
+    if (m_pHandler != nullptr)
+        m_pHandler->unopenedCallBack (static_cast<int> (m_unopened.size()));
+}
+
 void HidUtil::finalize()
 {
     releaseDevice();
+    for (HidDeviceRef device : m_unopened) // their records outlive us in the manager
+        hidPlatform().registerRemovalCallback (device, nullptr, nullptr);
+    m_unopened.clear();
     if (m_pinstance != this) // never registered, or finalised already
     {
         m_pHandler = nullptr;
@@ -180,6 +211,12 @@ void HidUtil::Handle_IOHIDDeviceRemovalCallback (void* context, HidResult, void*
     util->releaseDevice();
     if (util->m_pHandler != nullptr)
         util->m_pHandler->removalCallBack();
+}
+
+void HidUtil::Handle_UnopenedRemovalCallback (void* context, HidResult, void* sender)
+{
+    if (auto* util = static_cast<HidUtil*> (context))
+        util->forgetUnopened (static_cast<HidDeviceRef> (sender));
 }
 
 void HidUtil::Handle_IOHIDDeviceIOHIDReportCallback (void*, HidResult, void*, int, std::uint32_t, std::uint8_t*,

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The link to the one controller: finds it among all HID devices by the
 // maker's vendor ID and the product ID of HidDeviceType[type], adopts exactly
@@ -42,6 +43,9 @@ public:
 
 private:
     void releaseDevice();
+    void noteUnopened (HidDeviceRef device);
+    void forgetUnopened (HidDeviceRef device);
+    static void Handle_UnopenedRemovalCallback (void* context, HidResult result, void* sender);
 
     HidHandler* m_pHandler = nullptr;
     int m_deviceType = 0;
@@ -51,4 +55,7 @@ private:
     std::uint32_t m_reportLen = 0;
     bool m_bScheduled = false;
     std::atomic<int> m_sendersInside { 0 };
+    // Controllers found whose node could not be opened, until they leave or
+    // are adopted after all. Message thread only.
+    std::vector<HidDeviceRef> m_unopened;
 };

@@ -28,8 +28,8 @@ void MainComponent::MainButtonClicked()
                 m_responseEvent.reset();
                 startThread();
             }
-            else
-                storeStatus (m_status, ERR_NOT_CONNECTED);
+            else // a controller that is there but cannot be opened is not "not connected"
+                storeStatus (m_status, m_pHidCtrl->m_unopened.load() != 0 ? ERR_NO_ACCESS : ERR_NOT_CONNECTED);
         }
         UpdateDrawing();
         return;

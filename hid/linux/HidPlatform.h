@@ -114,5 +114,13 @@ struct HidPlatform
     HidResult (*setReport) (HidDeviceRef device, const std::uint8_t* data, std::size_t length);
 };
 
-// The backend in use: libudev and /dev/hidraw.
+// The backend in use: libudev and /dev/hidraw, unless a replacement is set.
 const HidPlatform& hidPlatform();
+
+// The libudev and /dev/hidraw backend itself.
+const HidPlatform& hidUdevPlatform();
+
+// Puts another table in place of the backend (null restores it), so that a
+// test can make one operation fail as the system would, e.g. an open refused
+// with EACCES. Set it only while no HidUtil is registered.
+void hidReplacePlatform (const HidPlatform* replacement);

@@ -4,6 +4,7 @@
 
 #include <libudev.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -167,7 +168,7 @@ const char* getNodePath (HidDeviceRef device)
 }
 } // namespace
 
-const HidPlatform& hidPlatform()
+const HidPlatform& hidUdevPlatform()
 {
     static const HidPlatform udevBackend {
         createManager,
@@ -186,4 +187,21 @@ const HidPlatform& hidPlatform()
         hidSetReport,
     };
     return udevBackend;
+}
+
+namespace
+{
+// Read by setReport on the update thread too.
+std::atomic<const HidPlatform*> gReplacement { nullptr };
+} // namespace
+
+const HidPlatform& hidPlatform()
+{
+    const HidPlatform* replacement = gReplacement.load();
+    return replacement != nullptr ? *replacement : hidUdevPlatform();
+}
+
+void hidReplacePlatform (const HidPlatform* replacement)
+{
+    gReplacement.store (replacement);
 }

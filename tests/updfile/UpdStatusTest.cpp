@@ -7,7 +7,8 @@ TEST (UpdStatus, ValuesAreTheDocumentedErrorIds)
 {
     const std::pair<int, int> ids[] = {
         { ERR_FILE_NOT_FOUND, 3585 }, { ERR_FILE_READ, 3586 }, { ERR_FILE_SIZE, 3587 }, { ERR_FILE_VERSION, 3588 },
-        { ERR_FILE_CRC, 3589 }, { ERR_DEVICE_VERSION, 3601 }, { ERR_NOT_CONNECTED, 3617 }, { ERR_REFUSED_1, 3633 },
+        { ERR_FILE_CRC, 3589 }, { ERR_DEVICE_VERSION, 3601 }, { ERR_NOT_CONNECTED, 3617 }, { ERR_NO_ACCESS, 3618 },
+        { ERR_REFUSED_1, 3633 },
         { ERR_FILE_OPEN, 3634 }, { ERR_REFUSED_2, 3635 }, { ERR_REFUSED_3, 3636 }, { ERR_REFUSED_4, 3637 },
         { ERR_NO_RESPONSE, 3638 }, { ERR_DEVICE_REMOVED, 3639 }, { ERR_UNEXPECTED, 3649 },
     };

@@ -47,6 +47,7 @@ TEST_F (ScreenTest, EveryStatusHasItsScreen)
         { UPD_BLOCK_POLL, "Updating your QDX-Vemo4 firmware.\n\nPlease wait for a few moments until the update process is complete.", false, true, false, nullptr, nullptr, 0 },
         { UPD_COMPLETE, "The update of your version of the QDX-Vemo4 firmware is now complete.", false, false, false, nullptr, "OK", 286 },
         { 0xE21, "Your QDX-Vemo4 is not connected.\n\nError ID:\t0x0E21", false, false, true, nullptr, "Close", 286 },
+        { 0xE22, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E22", false, false, true, nullptr, "Close", 286 },
         { 0xE05, "There is an error in the update file.\n\nError ID:\t0x0E05", false, false, true, nullptr, "Close", 286 },
         { 0xE37, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E37", false, false, true, nullptr, "Close", 286 },
         { 0xE11, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E11", false, false, true, nullptr, "Close", 286 },

@@ -1,0 +1,131 @@
+// A controller that is plugged in but whose node cannot be opened: the main
+// button reports it as such (0xE22), not as "not connected" (0xE21). The
+// refusals come through the device link's platform table: the libudev/hidraw
+// backend with an open that fails as the kernel refuses the node.
+#include "EngineFixture.h"
+
+#include "hid/linux/HidPlatform.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+std::atomic<int> gRefusal { 0 }; // the errno of every open, 0 to open for real
+
+HidResult refusingOpen (HidDeviceRef device)
+{
+    const int refusal = gRefusal.load();
+    return refusal != 0 ? hidResultFromErrno (refusal) : hidUdevPlatform().openDevice (device);
+}
+} // namespace
+
+class AccessTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        refusing.openDevice = refusingOpen;
+        hidReplacePlatform (&refusing);
+    }
+
+    // The device link goes before the backend is put back.
+    void TearDown() override
+    {
+        probe.reset();
+        mc.reset();
+        hidReplacePlatform (nullptr);
+        gRefusal = 0;
+    }
+
+    int unopened() { return probe->hidCtrl().m_unopened.load(); }
+
+    HidPlatform refusing = hidUdevPlatform();
+};
+
+class RefusedNodeTest : public AccessTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// Without the udev rule (EACCES) or while another program holds the node
+// (EBUSY): 0xE22, no thread, nothing sent, and the standard-error line says
+// which node, why, and which rule grants access.
+TEST_P (RefusedNodeTest, MainButtonReportsNoAccess)
+{
+    gRefusal = GetParam();
+    plug();
+    testing::internal::CaptureStderr();
+    open();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ (probe->hidCtrl().m_connected.load(), 0);
+
+    probe->pressMainButton();
+    EXPECT_EQ (status(), ERR_NO_ACCESS);
+    EXPECT_TRUE (threadEnded()) << "the update thread never starts";
+    EXPECT_TRUE (requests().empty());
+    const std::string line = "HidUtil: cannot open the controller's node " + bus.nodePath (deviceId) + ": "
+                             + hidResultText (hidResultFromErrno (GetParam()))
+                             + ". The udev rule packaging/70-qdxvemo4.rules grants the desktop user access to it.\n";
+    EXPECT_EQ (err, line);
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, RefusedNodeTest, ::testing::Values (EACCES, EBUSY),
+                          [] (const auto& info) { return std::string (info.param == EACCES ? "EACCES" : "EBUSY"); });
+
+// The rule is applied and the controller replugged: its arrival adopts it
+// and the update runs as usual.
+TEST_F (AccessTest, ControllerThatBecomesOpenableIsAdoptedOnArrival)
+{
+    gRefusal = EACCES;
+    plug();
+    testing::internal::CaptureStderr();
+    open();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ (unopened(), 1);
+
+    gRefusal = 0;
+    bus.unplug (deviceId);
+    bus.plugAgain (deviceId);
+    ASSERT_TRUE (pumpUntil ([this] { return probe->hidCtrl().m_connected.load() == 1; }, 5000));
+    EXPECT_EQ (unopened(), 0);
+    runUpdate();
+    EXPECT_EQ (status(), UPD_COMPLETE);
+}
+
+// The refused controller is unplugged: nothing is there any more, which is
+// "not connected" again.
+TEST_F (AccessTest, RefusedControllerUnpluggedIsNotConnected)
+{
+    gRefusal = EACCES;
+    plug();
+    testing::internal::CaptureStderr();
+    open();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ (unopened(), 1);
+
+    bus.unplug (deviceId);
+    ASSERT_TRUE (pumpUntil ([this] { return unopened() == 0; }, 5000));
+    probe->pressMainButton();
+    EXPECT_EQ (status(), ERR_NOT_CONNECTED);
+    EXPECT_TRUE (threadEnded());
+}
+
+// Only the controller counts: other HID devices, even of the same maker,
+// are never opened, so with them alone it is still "not connected".
+TEST_F (AccessTest, OtherDevicesDoNotMakeItNoAccess)
+{
+    gRefusal = EACCES;
+    sim::UsbPlace keyboard, sibling;
+    keyboard.devpath = "1";
+    keyboard.vendorId = 0x046D;
+    keyboard.productId = 0xC31C;
+    sibling.devpath = "3";
+    sibling.productId = kQdxVemo4ProductId + 1;
+    bus.plugForeign (keyboard);
+    bus.plugForeign (sibling);
+    open();
+    probe->pressMainButton();
+    EXPECT_EQ (status(), ERR_NOT_CONNECTED);
+    EXPECT_EQ (unopened(), 0);
+}
