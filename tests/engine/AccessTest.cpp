@@ -41,6 +41,18 @@ protected:
 
     int unopened() { return probe->hidCtrl().m_unopened.load(); }
 
+    // A controller without access, met by a device link at its start; the
+    // standard-error line it prints is checked elsewhere.
+    void plugRefusedAndOpen()
+    {
+        gRefusal = EACCES;
+        plug();
+        testing::internal::CaptureStderr();
+        open();
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ (unopened(), 1);
+    }
+
     HidPlatform refusing = hidUdevPlatform();
 };
 
@@ -77,12 +89,7 @@ INSTANTIATE_TEST_SUITE_P (Engine, RefusedNodeTest, ::testing::Values (EACCES, EB
 // and the update runs as usual.
 TEST_F (AccessTest, ControllerThatBecomesOpenableIsAdoptedOnArrival)
 {
-    gRefusal = EACCES;
-    plug();
-    testing::internal::CaptureStderr();
-    open();
-    testing::internal::GetCapturedStderr();
-    ASSERT_EQ (unopened(), 1);
+    plugRefusedAndOpen();
 
     gRefusal = 0;
     bus.unplug (deviceId);
@@ -97,12 +104,7 @@ TEST_F (AccessTest, ControllerThatBecomesOpenableIsAdoptedOnArrival)
 // "not connected" again.
 TEST_F (AccessTest, RefusedControllerUnpluggedIsNotConnected)
 {
-    gRefusal = EACCES;
-    plug();
-    testing::internal::CaptureStderr();
-    open();
-    testing::internal::GetCapturedStderr();
-    ASSERT_EQ (unopened(), 1);
+    plugRefusedAndOpen();
 
     bus.unplug (deviceId);
     ASSERT_TRUE (pumpUntil ([this] { return unopened() == 0; }, 5000));
