@@ -15,7 +15,7 @@ die() { echo "make deb: $*" >&2; exit 1; }
 
 judge_update_file() {
     [ -f "$UPDATE_FILE" ] || die "no update file at $UPDATE_FILE (error 0x0E01)"
-    verdict=$("$TOOL" check "$UPDATE_FILE") || die "$UPDATE_FILE is not a valid update file: $(echo "$verdict" | tr '\n' ' ')"
+    verdict=$("$TOOL" check "$UPDATE_FILE") || die "$UPDATE_FILE is not a valid update file: $(echo "$verdict" | paste -sd' ')"
     # The updater only takes files named qdxvemo4__vNNN.bin: ask its own
     # discovery code whether it would pick this one.
     probe=$(mktemp -d)
