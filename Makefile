@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo bench sanitize fuzz package install uninstall clean
+.PHONY: all deps configure build test demo bench sanitize fuzz package deb install uninstall clean
 
 all: build
 
@@ -40,6 +40,12 @@ fuzz: deps
 
 package: build
 	cd $(BUILD) && cpack -G TGZ
+
+# The Debian package; UPDATE_FILE=path/qdxvemo4__vNNN.bin puts a validated
+# update file beside the program.
+UPDATE_FILE ?=
+deb: build
+	./packaging/deb/make-deb.sh $(BUILD) "$(UPDATE_FILE)"
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

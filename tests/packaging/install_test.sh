@@ -22,17 +22,26 @@ for f in bin/QDXVemo4UpdateProgram bin/qdxvemo4-updfile bin/qdxvemo4-sim \
     check "$f is installed and executable" test -f "$P/$f" -a -x "$P/$f"
 done
 for f in lib/udev/rules.d/70-qdxvemo4.rules share/applications/qdxvemo4-updater.desktop \
-         share/doc/qdxvemo4-updater/README.txt; do
+         share/doc/qdxvemo4-updater/README.txt share/metainfo/org.qdxvemo4.updater.metainfo.xml \
+         share/icons/hicolor/scalable/apps/qdxvemo4-updater.svg \
+         share/man/man1/QDXVemo4UpdateProgram.1.gz share/man/man1/qdxvemo4-updfile.1.gz \
+         share/man/man1/qdxvemo4-sim.1.gz; do
     check "$f is installed" test -s "$P/$f"
 done
 check "the installed rule is the one generated for the build" \
     cmp -s "$P/lib/udev/rules.d/70-qdxvemo4.rules" "$BUILD/packaging/70-qdxvemo4.rules"
 
-for size in 48 128 256; do
+for size in 16 24 32 48 64 128 256; do
     icon="$P/share/icons/hicolor/${size}x${size}/apps/qdxvemo4-updater.png"
-    check "icon ${size}x${size} is a PNG of that size" \
-        test "$(identify -format '%m %wx%h' "$icon" 2>/dev/null)" = "PNG ${size}x${size}"
+    check "icon ${size}x${size} is a PNG of that size with transparent corners" \
+        test "$(identify -format '%m %wx%h' "$icon" 2>/dev/null) $(convert "$icon" -format '%[fx:p{0,0}.a]' info: 2>/dev/null)" \
+        = "PNG ${size}x${size} 0"
 done
+check "the metainfo passes appstreamcli validate --no-net" \
+    appstreamcli validate --no-net "$P/share/metainfo/org.qdxvemo4.updater.metainfo.xml"
+check "the metainfo provides the controller's modalias for the configured vendor ID" \
+    grep -qF "<modalias>usb:v$(sed -n 's/.*idVendor}==\"\([0-9a-f]*\)\".*/\1/p' "$BUILD/packaging/70-qdxvemo4.rules" | tr a-f A-F)p01A0d*</modalias>" \
+    "$P/share/metainfo/org.qdxvemo4.updater.metainfo.xml"
 
 DESKTOP="$P/share/applications/qdxvemo4-updater.desktop"
 check "desktop entry passes desktop-file-validate" desktop-file-validate "$DESKTOP"
