@@ -31,6 +31,8 @@ MainComponent::MainComponent()
     TxtLoader::createInstance();
     m_langLookAndFeel.setDefaultSansSerifTypefaceName (StrRes::defaultTypeface());
     juce::LookAndFeel::setDefaultLookAndFeel (&m_langLookAndFeel);
+    // Typefaces found before, under another look-and-feel, would stay cached.
+    juce::Typeface::clearTypefaceCache();
 
     m_pLangComboBox = new juce::ComboBox ("langs");
     addAndMakeVisible (m_pLangComboBox);
