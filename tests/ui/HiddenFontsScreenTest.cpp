@@ -68,6 +68,8 @@ protected:
         mc = std::make_unique<MainComponent>();
         mc->setSize (406, 154);
         probe = std::make_unique<MainComponentProbe> (*mc);
+        // The version screen: a valid update file, both versions known.
+        probe->updFileValid() = 8;
         probe->deviceVersion() = "1.23";
         probe->fileVersion() = "1.24";
     }
@@ -106,8 +108,12 @@ TEST_F (HiddenFontsTest, EveryScreenOfEveryLanguageHasAllItsGlyphs)
             probe->status() = status;
             probe->updateDrawing();
             const auto drawing = paintScreen();
+            // Only the start step, between the user's confirmation and the
+            // first block, has no text of its own.
+            const int textLength = visibleCharacters (probe->glyphText());
+            EXPECT_EQ (textLength > 0, status != UPD_START);
             // The screen text at least passed through the checker.
-            EXPECT_GE (drawing.drawn, visibleCharacters (probe->glyphText()));
+            EXPECT_GE (drawing.drawn, textLength);
             EXPECT_TRUE (drawing.faults.isEmpty()) << drawing.faults.joinIntoString ("\n");
         }
     }
