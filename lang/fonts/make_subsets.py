@@ -62,12 +62,16 @@ SUBSET_OPTIONS = (
     "--drop-tables+=GSUB,GPOS,GDEF,BASE,vhea,vmtx,VORG,DSIG,mort,gasp",
 )
 
+# Licence file, the faces it covers, Debian's copyright file and the name of
+# its licence paragraph (None: the whole file), the font whose name table
+# gives the copyright notice (a collection member by family).
 LICENCES = (
-    ("NotoSans-LICENSE.txt", "/usr/share/doc/fonts-noto-core/copyright", "OFL-1.1",
+    ("NotoSans-LICENSE.txt", "Noto Sans", "/usr/share/doc/fonts-noto-core/copyright", "OFL-1.1",
      f"{NOTO}/NotoSans-Regular.ttf", None),
-    ("NotoSansCJK-LICENSE.txt", "/usr/share/doc/fonts-noto-cjk/copyright", "SIL-1.1",
+    ("NotoSansCJK-LICENSE.txt", "Noto Sans CJK SC, TC, KR and JP",
+     "/usr/share/doc/fonts-noto-cjk/copyright", "SIL-1.1",
      f"{NOTO_CJK}/NotoSansCJK-Regular.ttc", "Noto Sans CJK SC"),
-    ("MotoyaLMaru-LICENSE.txt", "/usr/share/common-licenses/Apache-2.0", None, MOTOYA, None),
+    ("MotoyaLMaru-LICENSE.txt", "MotoyaLMaru", "/usr/share/common-licenses/Apache-2.0", None, MOTOYA, None),
 )
 
 
@@ -132,11 +136,11 @@ def licence_text(copyright_file, licence_name):
     return "\n".join(body)
 
 
-def write_licence(name, copyright_file, licence_name, font_path, family):
+def write_licence(name, faces, copyright_file, licence_name, font_path, family):
     font = TTCollection(font_path).fonts[font_number(font_path, family)] if family \
         else subset.load_font(font_path, subset.Options())
     names = font["name"]
-    header = [f"{names.getDebugName(1)}: {names.getDebugName(0)}"]
+    header = [f"{faces}: {names.getDebugName(0)}"]
     header += [names.getDebugName(i) for i in (7, 13) if names.getDebugName(i)]
     header.append("The files here are subsets of the font (only some of its characters),"
                   " made by make_subsets.py from Debian's package.")
