@@ -29,10 +29,10 @@ MainComponent::MainComponent()
 {
     addListener (&m_stopWaker);
     TxtLoader::createInstance();
+    // Naming the default typeface also empties JUCE's typeface cache, which
+    // may hold typefaces found before, under JUCE's own look-and-feel.
     m_langLookAndFeel.setDefaultSansSerifTypefaceName (StrRes::defaultTypeface());
     juce::LookAndFeel::setDefaultLookAndFeel (&m_langLookAndFeel);
-    // Typefaces found before, under another look-and-feel, would stay cached.
-    juce::Typeface::clearTypefaceCache();
 
     m_pLangComboBox = new juce::ComboBox ("langs");
     addAndMakeVisible (m_pLangComboBox);

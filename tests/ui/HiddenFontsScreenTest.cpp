@@ -137,3 +137,14 @@ TEST_F (HiddenFontsTest, DropDownListDrawsEveryLanguageName)
         EXPECT_TRUE (checker.faults.isEmpty()) << checker.faults.joinIntoString ("\n");
     }
 }
+
+TEST (HiddenFontsCache, TypefacesFoundBeforeTheMainComponentAreForgotten)
+{
+    // Looked up under JUCE's own look-and-feel, as the window may do before
+    // its content exists: JUCE caches what it found, a typeface with no font.
+    ASSERT_FALSE (EmbeddedFonts::isEmbedded (juce::Font (13.0f).getTypefacePtr()->getName()));
+
+    MainComponent mc;
+    for (const auto& font : { juce::Font (13.0f), juce::Font ("Noto Sans", 13.0f, juce::Font::bold) })
+        EXPECT_TRUE (EmbeddedFonts::isEmbedded (font.getTypefacePtr()->getName())) << font.getTypefaceName();
+}
