@@ -43,18 +43,18 @@ const Table DEFAULT_FONT_MAC = {
 };
 
 const Table DEFAULT_FONT_LINUX = {
-    utf8 (u8"DejaVu Sans"), // en
-    utf8 (u8"DejaVu Sans"), // fr
-    utf8 (u8"DejaVu Sans"), // de
-    utf8 (u8"DejaVu Sans"), // es
-    utf8 (u8"DejaVu Sans"), // it
-    utf8 (u8"DejaVu Sans"), // nl
-    utf8 (u8"DejaVu Sans"), // ru
-    utf8 (u8"DejaVu Sans"), // pt
-    utf8 (u8"AR PL SungtiL GB"), // zh-Hans
-    utf8 (u8"AR PL Mingti2L Big5"), // zh-Hant
-    utf8 (u8"NanumGothic"), // ko
-    utf8 (u8"IPAPGothic"), // ja
+    utf8 (u8"Noto Sans"), // en
+    utf8 (u8"Noto Sans"), // fr
+    utf8 (u8"Noto Sans"), // de
+    utf8 (u8"Noto Sans"), // es
+    utf8 (u8"Noto Sans"), // it
+    utf8 (u8"Noto Sans"), // nl
+    utf8 (u8"Noto Sans"), // ru
+    utf8 (u8"Noto Sans"), // pt
+    utf8 (u8"Noto Sans CJK SC"), // zh-Hans
+    utf8 (u8"Noto Sans CJK TC"), // zh-Hant
+    utf8 (u8"Noto Sans CJK KR"), // ko
+    utf8 (u8"Noto Sans CJK JP"), // ja
 };
 
 const Table LANGUAGE_SELECTION = {

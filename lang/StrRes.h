@@ -42,7 +42,8 @@ extern const Table DEFAULT_FONT_WIN;
 extern const Table DEFAULT_FONT_MAC;
 // The Windows and macOS typefaces do not exist on a Linux desktop, and JUCE
 // draws a missing glyph as an empty box instead of falling back per glyph,
-// so each language names a packaged typeface that covers all of its texts.
+// so each language names a typeface compiled into the program (EmbeddedFonts)
+// that holds all of its texts, in the glyph forms of its region.
 extern const Table DEFAULT_FONT_LINUX;
 extern const Table LANGUAGE_SELECTION;
 
@@ -76,8 +77,8 @@ const Table& platformFontTable();
 
 // Stand-in on Linux for the application's default typeface, a rounded
 // gothic: it draws every text given no explicit typeface (the percentage of
-// the progress bar). It covers printable ASCII and Japanese but not the
-// accented Latin letters, so localised texts are drawn in a language font.
+// the progress bar). Its embedded subset holds printable ASCII only, so
+// localised texts are drawn in a language font.
 extern const char* const DEFAULT_TYPEFACE_LINUX;
 // The default typeface named for the build platform.
 const char* defaultTypeface();

@@ -12,7 +12,6 @@ libudev-dev
 googletest libgtest-dev libbenchmark-dev
 umockdev libumockdev-dev
 xvfb xauth xdotool x11-utils imagemagick
-fonts-dejavu-core
 "
 # Rooms append their own needs to this file (one package per line, # comments).
 EXTRA_FILE="$(dirname "$0")/packages.txt"

@@ -1,5 +1,6 @@
 #include "ui/CustomLookAndFeel.h"
 
+#include "lang/EmbeddedFonts.h"
 #include "lang/Loader.h"
 #include "lang/StrRes.h"
 
@@ -118,6 +119,15 @@ void BtnLookAndFeel::drawBackground (juce::Graphics& g, float x, float y, float 
 
 //==============================================================================
 LangLookAndFeel::~LangLookAndFeel() = default;
+
+juce::Typeface::Ptr LangLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    return EmbeddedFonts::typefaceFor (font);
+   #else
+    return LookAndFeel_V2::getTypefaceForFont (font);
+   #endif
+}
 
 juce::Font LangLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {

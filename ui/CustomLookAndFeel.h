@@ -10,6 +10,11 @@ class LangLookAndFeel : public juce::LookAndFeel_V2
 public:
     ~LangLookAndFeel() override;
 
+    // JUCE asks the default look-and-feel for the typeface of every font
+    // drawn anywhere; on Linux it is always one compiled into the program,
+    // never one of the system's.
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
                             bool isSeparator, bool isActive, bool isHighlighted,
                             bool isTicked, bool hasSubMenu,

@@ -29,6 +29,8 @@ MainComponent::MainComponent()
 {
     addListener (&m_stopWaker);
     TxtLoader::createInstance();
+    // Naming the default typeface also empties JUCE's typeface cache, which
+    // may hold typefaces found before, under JUCE's own look-and-feel.
     m_langLookAndFeel.setDefaultSansSerifTypefaceName (StrRes::defaultTypeface());
     juce::LookAndFeel::setDefaultLookAndFeel (&m_langLookAndFeel);
 

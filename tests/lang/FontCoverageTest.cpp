@@ -1,46 +1,27 @@
+#include "lang/EmbeddedFonts.h"
 #include "lang/Loader.h"
 #include "lang/StrRes.h"
+#include "support/GlyphCheck.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
-// JUCE draws a character its typeface lacks as that typeface's "no glyph"
-// shape (.notdef), an empty box, and never asks another typeface. So every
-// language's typeface must hold every character of its texts itself.
+// The typefaces compiled into the program must each hold every character of
+// the texts they draw: JUCE shows a missing one as an empty box. CTest runs
+// this suite with the system's fonts hidden (JUCE_FONT_PATH names an empty
+// folder), so only the embedded typefaces can answer.
 namespace
 {
-// Never mapped by a font: asking for it yields the .notdef glyph.
-constexpr juce::juce_wchar kUnmapped = 0x10FFFF;
+using glyphcheck::hasGlyph;
+using glyphcheck::missingIn;
 
-struct GlyphShape
+juce::Typeface::Ptr embedded (const juce::String& family, int style)
 {
-    juce::Path outline;
-    float advance = 0.0f;
-
-    bool operator== (const GlyphShape& other) const
-    {
-        return outline == other.outline && advance == other.advance;
-    }
-};
-
-GlyphShape shapeOf (juce::Typeface& face, juce::juce_wchar c)
-{
-    GlyphShape shape;
-    face.getOutlineForGlyph ((int) c, shape.outline); // JUCE's glyph number is the character
-    shape.advance = face.getStringWidth (juce::String::charToString (c));
-    return shape;
+    return EmbeddedFonts::typefaceFor (juce::Font (family, 13.0f, style));
 }
 
-bool hasGlyph (juce::Typeface& face, juce::juce_wchar c)
+bool isBold (const juce::Typeface& face)
 {
-    return ! (shapeOf (face, c) == shapeOf (face, kUnmapped));
-}
-
-// The typeface drawing `family`; null when JUCE resolved it to another one.
-juce::Typeface::Ptr typefaceFor (const juce::String& family, int style)
-{
-    auto face = juce::Font (family, 13.0f, style).getTypefacePtr();
-    return (face != nullptr && face->getName() == family) ? face : nullptr;
+    return juce::Font (face.getName(), face.getStyle(), 13.0f).isBold();
 }
 
 // What a language's screens put in its typeface: its twenty texts, its name,
@@ -53,27 +34,39 @@ juce::String charactersOf (int lang)
     return all;
 }
 
-juce::String missingIn (juce::Typeface& face, const juce::String& text)
+juce::String utf8 (const char* text)
 {
-    juce::String missing;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        if (const auto c = p.getAndAdvance(); c != ' ' && ! hasGlyph (face, c) && ! missing.containsChar (c))
-            missing += juce::String::charToString (c);
-    return missing;
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+// Where the ideographic full stop sits across its em square, 0 left, 1 right.
+float fullStopCentre (const juce::String& family)
+{
+    auto face = embedded (family, juce::Font::plain);
+    juce::Path outline;
+    face->getOutlineForGlyph (0x3002, outline);
+    return outline.getBounds().getCentreX() / face->getStringWidth (utf8 (u8"。"));
 }
 }
 
-TEST (FontCoverage, MethodSeesAMissingGlyphAndAMissingFamily)
+TEST (FontCoverage, SystemFontsAreHidden)
 {
-    auto dejaVu = typefaceFor ("DejaVu Sans", juce::Font::plain);
-    ASSERT_NE (dejaVu, nullptr);
-    EXPECT_TRUE (hasGlyph (*dejaVu, 'A'));
-    EXPECT_TRUE (hasGlyph (*dejaVu, 0x0416)); // Cyrillic Zhe
-    EXPECT_FALSE (hasGlyph (*dejaVu, 0x65E5)); // CJK "sun"
-    EXPECT_FALSE (hasGlyph (*dejaVu, 0xD55C)); // Hangul "han"
-    EXPECT_EQ (missingIn (*dejaVu, juce::String (juce::CharPointer_UTF8 (u8"日本語 OK"))).toStdString(),
-               std::string (u8"日本語"));
-    EXPECT_EQ (typefaceFor ("QDX No Such Typeface", juce::Font::plain), nullptr);
+    EXPECT_TRUE (juce::Font::findAllTypefaceNames().isEmpty())
+        << "JUCE_FONT_PATH should name an empty folder; found "
+        << juce::Font::findAllTypefaceNames().joinIntoString (", ");
+}
+
+TEST (FontCoverage, MethodSeesAMissingGlyph)
+{
+    auto latin = embedded ("Noto Sans", juce::Font::plain);
+    EXPECT_TRUE (hasGlyph (*latin, 'A'));
+    EXPECT_TRUE (hasGlyph (*latin, 0x0439)); // Cyrillic short i, of "Русский"
+    EXPECT_FALSE (hasGlyph (*latin, 0x65E5)); // CJK "sun"
+    EXPECT_FALSE (hasGlyph (*latin, 0xD55C)); // Hangul "han"
+
+    // Only the characters of the texts are there: no accent in Japanese.
+    auto japanese = embedded ("Noto Sans CJK JP", juce::Font::plain);
+    EXPECT_EQ (missingIn (*japanese, utf8 (u8"日本語 OK é 한")), utf8 (u8"é한"));
 }
 
 TEST (FontCoverage, EveryLanguageTypefaceHoldsAllItsCharacters)
@@ -86,28 +79,38 @@ TEST (FontCoverage, EveryLanguageTypefaceHoldsAllItsCharacters)
         for (int style : { (int) juce::Font::plain, (int) juce::Font::bold })
         {
             SCOPED_TRACE (family + (style == juce::Font::bold ? " bold" : " plain"));
-            auto face = typefaceFor (family, style);
-            if (face == nullptr)
-            {
-                ADD_FAILURE() << "typeface not installed: " << family;
-                continue;
-            }
+            auto face = embedded (family, style);
+            EXPECT_EQ (face->getName(), family) << "not embedded";
+            EXPECT_EQ (isBold (*face), style == juce::Font::bold);
             EXPECT_EQ (missingIn (*face, charactersOf (lang)), "") << "language " << lang;
         }
     }
     TxtLoader::releaseInstance();
 }
 
+TEST (FontCoverage, EachChineseAndJapaneseFaceHasItsRegionsForms)
+{
+    // Traditional Chinese centres its full stop; Simplified Chinese and
+    // Japanese put it low at the left. One shared face would get one wrong.
+    EXPECT_NEAR (fullStopCentre ("Noto Sans CJK TC"), 0.5f, 0.1f);
+    EXPECT_LT (fullStopCentre ("Noto Sans CJK SC"), 0.3f);
+    EXPECT_LT (fullStopCentre ("Noto Sans CJK JP"), 0.3f);
+}
+
 TEST (FontCoverage, DefaultTypefaceDrawsTextsGivenNoTypeface)
 {
-    juce::LookAndFeel_V4 lookAndFeel;
-    lookAndFeel.setDefaultSansSerifTypefaceName (StrRes::defaultTypeface());
-    auto face = lookAndFeel.getTypefaceForFont (juce::Font (13.0f));
-    ASSERT_NE (face, nullptr);
-    EXPECT_EQ (face->getName(), StrRes::DEFAULT_TYPEFACE_LINUX);
-
     juce::String ascii;
     for (juce::juce_wchar c = 0x21; c < 0x7F; ++c)
         ascii += juce::String::charToString (c);
-    EXPECT_EQ (missingIn (*face, ascii), "");
+
+    // The default name, bold or not, and a family the program does not carry.
+    for (const auto& font : { juce::Font (13.0f), juce::Font (13.0f, juce::Font::bold),
+                              juce::Font ("Verdana", 13.0f, juce::Font::plain) })
+    {
+        SCOPED_TRACE (font.getTypefaceName());
+        auto face = EmbeddedFonts::typefaceFor (font);
+        EXPECT_EQ (face->getName(), StrRes::DEFAULT_TYPEFACE_LINUX);
+        EXPECT_EQ (missingIn (*face, ascii), "");
+    }
+    EXPECT_FALSE (EmbeddedFonts::isEmbedded ("Verdana"));
 }

@@ -133,9 +133,10 @@ TEST (TextTables, FontTablesOfEachPlatform)
     const char* mac[LANG_MAX] = { "Verdana", "Verdana", "Verdana", "Verdana", "Verdana", "Verdana",
                                   "Geneva CY", "Verdana", "STHeiti", "STHeiti", "Apple SD Gothic Neo",
                                   "Hiragino Sans W5" };
-    const char* onLinux[LANG_MAX] = { "DejaVu Sans", "DejaVu Sans", "DejaVu Sans", "DejaVu Sans",
-                                    "DejaVu Sans", "DejaVu Sans", "DejaVu Sans", "DejaVu Sans",
-                                    "AR PL SungtiL GB", "AR PL Mingti2L Big5", "NanumGothic", "IPAPGothic" };
+    const char* onLinux[LANG_MAX] = { "Noto Sans", "Noto Sans", "Noto Sans", "Noto Sans",
+                                      "Noto Sans", "Noto Sans", "Noto Sans", "Noto Sans",
+                                      "Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans CJK KR",
+                                      "Noto Sans CJK JP" };
     for (int lang = 0; lang < LANG_MAX; ++lang)
     {
         EXPECT_EQ (StrRes::DEFAULT_FONT_WIN[lang], win[lang]);

@@ -29,7 +29,7 @@ TEST_F (TxtLoaderTest, CreationDetectsTheLanguageAndLoadsItsTexts)
 {
     ASSERT_NE (loader, nullptr);
     EXPECT_EQ (loader->m_langId, LANG_JA);
-    EXPECT_EQ (loader->getFont(), "IPAPGothic");
+    EXPECT_EQ (loader->getFont(), "Noto Sans CJK JP");
     EXPECT_EQ (loader->getString (SID_STR_0004).toStdString(), std::string (u8"終了"));
     for (bool enabled : loader->m_langEnable)
         EXPECT_TRUE (enabled);
@@ -62,7 +62,7 @@ TEST_F (TxtLoaderTest, FontsAndNamesOfEveryLanguageAreLoadedAtCreation)
         EXPECT_EQ (loader->getLang (id), StrRes::LANGUAGE_SELECTION[i]);
     }
     EXPECT_EQ (loader->getLang (LANG_RU).toStdString(), std::string (u8"Русский"));
-    EXPECT_EQ (loader->getFont (LANG_KO), "NanumGothic");
+    EXPECT_EQ (loader->getFont (LANG_KO), "Noto Sans CJK KR");
 }
 
 TEST_F (TxtLoaderTest, SetLocaleSwitchesTheTextsBehindTheSameReferences)
@@ -76,8 +76,8 @@ TEST_F (TxtLoaderTest, SetLocaleSwitchesTheTextsBehindTheSameReferences)
     EXPECT_EQ (start, "Iniciar");
     EXPECT_EQ (&loader->getString (SID_STR_0002), &start);
     EXPECT_EQ (loader->getString (SID_STR_0015), "Se ha producido un error.");
-    EXPECT_EQ (loader->getFont(), "DejaVu Sans");
-    EXPECT_EQ (font, "IPAPGothic"); // the reference is to the Japanese entry, which does not change
+    EXPECT_EQ (loader->getFont(), "Noto Sans");
+    EXPECT_EQ (font, "Noto Sans CJK JP"); // the reference is to the Japanese entry, which does not change
 }
 
 TEST_F (TxtLoaderTest, SetLocaleIgnoresIdsOutOfRange)
@@ -122,7 +122,7 @@ TEST_F (TxtLoaderTest, LoadCopiesTheSelectedGroup)
     loader->Load (static_cast<FlgTable_t> (99));
     EXPECT_EQ (loader->getFont(), "MS PGothic");
     loader->Load (FLG_FONT_LINUX);
-    EXPECT_EQ (loader->getFont(), "IPAPGothic");
+    EXPECT_EQ (loader->getFont(), "Noto Sans CJK JP");
     EXPECT_EQ (FLG_FONT_PLATFORM, FLG_FONT_LINUX);
 }
 
