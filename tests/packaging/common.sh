@@ -60,7 +60,7 @@ check_portable() {  # check_portable BINARY
     done
     echo "$name needs:" $needed "(newest glibc symbol: ${newest:-none})"
     if [ -n "$bad" ]; then fail "$name needs what not every supported desktop has:$bad"
-    else pass "$name needs only $PORTABLE_LIBS and glibc $PORTABLE_GLIBC or older"; fi
+    else pass "$name needs only libraries of every supported desktop, glibc $PORTABLE_GLIBC or older"; fi
 }
 
 # Runs APP (a path or a name on PATH) through a whole update against the
