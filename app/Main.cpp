@@ -53,7 +53,7 @@ public:
     }
 
     const juce::String getApplicationName() override    { return "QDXVemo4UpdateProgram"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    const juce::String getApplicationVersion() override { return QDX_VERSION; }
     bool moreThanOneInstanceAllowed() override          { return false; }
 
     void initialise (const juce::String&) override

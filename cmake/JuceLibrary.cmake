@@ -10,7 +10,7 @@ target_link_libraries(qdx_juce
     juce::juce_gui_basics
   PUBLIC
     juce::juce_recommended_config_flags
-    juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    qdx_image_libs)  # instead of juce::pkgconfig_JUCE_IMG_LINUX_DEPS: cmake/Portable.cmake
 target_compile_definitions(qdx_juce
   PUBLIC
     JUCE_DISPLAY_SPLASH_SCREEN=0

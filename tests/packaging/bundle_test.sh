@@ -1,7 +1,8 @@
 #!/bin/sh
-# cpack's tarball holds one folder with exactly the shipped files; unpacked
-# into an empty folder, with an update file made by the bundled tool beside
-# the program, it updates the simulated controller.
+# cpack's tarball holds one folder with exactly the shipped files, whose
+# binaries need only what every supported desktop has; unpacked into an empty
+# folder, with an update file made by the bundled tool beside the program, it
+# updates the simulated controller.
 #   bundle_test.sh SOURCE_DIR BUILD_DIR
 set -u
 SRC="$1"; BUILD="$2"
@@ -38,8 +39,12 @@ check "the bundled rule is the one generated for the build" \
     cmp -s "$B/70-qdxvemo4.rules" "$BUILD/packaging/70-qdxvemo4.rules"
 for f in QDXVemo4UpdateProgram qdxvemo4-updfile; do
     check_runtime_libs "$B/$f" "$BUILD"
+    check_portable "$B/$f"
     check "$f in the bundle is stripped" sh -c "! readelf -S '$B/$f' | grep -q '\.debug_info'"
 done
+version=${TOP#qdxvemo4-updater-}
+check "the bundled tool reports the bundle's version" \
+    test "$("$B/qdxvemo4-updfile" --version)" = "qdxvemo4-updfile ${version%-linux-*}"
 
 # The update file is made by the bundled tool and lies only in the unpacked
 # folder; the updater is started by its path from another folder. The

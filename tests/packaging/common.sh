@@ -29,6 +29,40 @@ check_runtime_libs() {  # check_runtime_libs BINARY BUILD_DIR
     pass "$(basename "$1") needs only system libraries, no RPATH"
 }
 
+# The shared libraries a shipped binary may link: the ones that every
+# supported x86_64 desktop (glibc 2.35 or later: Ubuntu 22.04 and later,
+# Debian 12 and later, Fedora, openSUSE Tumbleweed, Arch) has under the same
+# name. JUCE loads the X11 libraries itself at run time, so they are not here.
+PORTABLE_LIBS="libc.so.6 libm.so.6 libz.so.1 libudev.so.1 libfreetype.so.6 libpng16.so.16"
+PORTABLE_GLIBC=2.35  # Ubuntu 22.04's
+
+# Every NEEDED entry is one of PORTABLE_LIBS or the binary's own program
+# interpreter (glibc's loader, which starts it anyway), no glibc symbol
+# version is newer than PORTABLE_GLIBC, and no symbol comes from the C++ or
+# GCC runtime (they are linked in). Each offender is named.
+check_portable() {  # check_portable BINARY
+    name=$(basename "$1")
+    needed=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+    loader=$(readelf -l "$1" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
+    [ -n "$needed" ] || { fail "$name: readelf -d lists no NEEDED library"; return; }
+    versions=$(objdump -T "$1" | grep -oE '\((GLIBC|GLIBCXX|CXXABI|GCC)_[^)]*\)' | tr -d '()' | sort -uV)
+    newest=$(echo "$versions" | sed -n 's/^GLIBC_//p' | sort -V | tail -n1)
+    bad=""
+    for lib in $needed; do
+        case " $PORTABLE_LIBS ${loader##*/} " in *" $lib "*) ;; *) bad="$bad $lib" ;; esac
+    done
+    for v in $versions; do
+        case $v in
+            GLIBC_[0-9]*) [ "$(printf '%s\n' "${v#GLIBC_}" "$PORTABLE_GLIBC" | sort -V | tail -n1)" = "$PORTABLE_GLIBC" ] \
+                              || bad="$bad $v" ;;
+            *) bad="$bad $v" ;;
+        esac
+    done
+    echo "$name needs:" $needed "(newest glibc symbol: ${newest:-none})"
+    if [ -n "$bad" ]; then fail "$name needs what not every supported desktop has:$bad"
+    else pass "$name needs only libraries of every supported desktop, glibc $PORTABLE_GLIBC or older"; fi
+}
+
 # Runs APP (a path or a name on PATH) through a whole update against the
 # simulated controller on a virtual display; the flash must end up holding
 # FILE. Prints the simulator's summary.

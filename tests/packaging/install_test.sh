@@ -1,8 +1,9 @@
 #!/bin/sh
 # `cmake --install` into a temporary prefix lays out every file, the installed
 # updater (started by name through PATH, from another folder) updates the
-# simulated controller with the update file in its own folder, and the
-# install manifest undoes it all (`make uninstall`).
+# simulated controller with the update file in its own folder, the install
+# says whether udev reads the installed rule, and the install manifest undoes
+# it all (`make uninstall`).
 #   install_test.sh SOURCE_DIR BUILD_DIR
 set -u
 SRC="$1"; BUILD="$2"
@@ -17,6 +18,19 @@ P="$WORK/prefix with space"
 cmake --install "$BUILD" --prefix "$P" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; die "cmake --install"; }
 
 APPDIR="$P/lib/qdxvemo4"
+
+# The install ends by saying whether udev reads the rule where it went; when
+# it does not, it names the script that puts the rule where udev reads it.
+# ends_with_note LOG TEXT: TEXT comes after the last file installed.
+ends_with_note() {
+    awk -v text="$2" 'index($0, text) { at = NR } /^-- (Installing|Up-to-date)/ { last = NR }
+                      END { exit !(at > last) }' "$1"
+}
+check "the install ends saying udev does not read its prefix's rule" \
+    ends_with_note "$WORK/install.log" "udev does not read $P/lib/udev/rules.d"
+check "... and names the rule installer by its installed path" \
+    ends_with_note "$WORK/install.log" "sudo \"$APPDIR/install-udev-rule.sh\""
+
 for f in bin/QDXVemo4UpdateProgram bin/qdxvemo4-updfile bin/qdxvemo4-sim \
          lib/qdxvemo4/QDXVemo4UpdateProgram lib/qdxvemo4/install-udev-rule.sh; do
     check "$f is installed and executable" test -f "$P/$f" -a -x "$P/$f"
@@ -73,5 +87,22 @@ make -s -C "$SRC" uninstall BUILD="$BUILD" >"$WORK/uninstall.log" 2>&1 || { cat 
 left=$(find "$P" -type f -o -type l)
 check "make uninstall removes every installed file" test -z "$left"
 [ -z "$left" ] || echo "left behind: $left" >&2
+
+# Other prefixes, staged through DESTDIR (after the uninstall: each install
+# writes the manifest anew). udev reads the final location, not the stage.
+# prefix | what the install ends with | does it offer the rule installer
+while IFS='|' read -r prefix note offers; do
+    log="$WORK/destdir-$(echo "$prefix" | tr / _).log"
+    DESTDIR="$WORK/stage" cmake --install "$BUILD" --prefix "$prefix" >"$log" 2>&1 || { cat "$log"; die "install to $prefix"; }
+    check "prefix $prefix: the install ends with '$note'" ends_with_note "$log" "$note"
+    if grep -q '^ *sudo .*install-udev-rule.sh' "$log"; then got=yes; else got=no; fi
+    check "prefix $prefix: rule installer offered: $offers" test "$got" = "$offers"
+    rm -rf "$WORK/stage"
+done <<CASES
+/usr/local|udev reads the controller's rule from /usr/local/lib/udev/rules.d|no
+/usr/local/|udev reads the controller's rule from /usr/local/lib/udev/rules.d|no
+/usr|udev reads the controller's rule from /usr/lib/udev/rules.d|no
+/opt/qdxvemo4|udev does not read /opt/qdxvemo4/lib/udev/rules.d|yes
+CASES
 
 finish

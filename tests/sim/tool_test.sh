@@ -1,10 +1,13 @@
 #!/bin/sh
 # qdxvemo4-sim hosting sim_probe: enumeration and one exchange through the
-# faked kernel, faults, plugging in later, --expect and the exit statuses.
+# faked kernel, faults, plugging in later, --expect, the exit statuses, and
+# --version (the tool's alone, the flash's after "run").
+#   tool_test.sh SIM PROBE UPDFILE PROJECT_VERSION
 set -u
 SIM="$1"
 PROBE="$2"
 UPDFILE="$3"
+VERSION="$4"
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -53,4 +56,6 @@ out=$("$SIM" run --from "$DIR/a.bin" --expect "$DIR/c.bin" -- true); rc=$?
 "$SIM" run -- /nonexistent/command 2>/dev/null; rc=$?
 [ $rc -eq 2 ] || fail "command that cannot start: $rc"
 "$SIM" --help | grep -q "KIND\[#N\]:ACTION" || fail "help lacks the fault syntax"
+out=$("$SIM" --version); rc=$?
+[ $rc -eq 0 ] && [ "$out" = "qdxvemo4-sim $VERSION" ] || fail "--version: exit $rc, '$out'"
 echo "all passed"

@@ -1,8 +1,11 @@
 #!/bin/sh
 # qdxvemo4-updfile: make then check round-trips; faults are named; pick
-# applies the discovery rules; bad arguments give exit 2.
+# applies the discovery rules; bad arguments give exit 2; --version alone is
+# the program's version, after "make" the firmware's.
+#   tool_test.sh TOOL PROJECT_VERSION
 set -u
 TOOL="$1"
+VERSION="$2"
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -38,4 +41,6 @@ out=$("$TOOL" pick "$DIR/empty"); rc=$?
 "$TOOL" make --version 1.00 --date 20261301 "$DIR/x.bin" 2>/dev/null; [ $? -eq 2 ] || fail "bad date not exit 2"
 "$TOOL" frobnicate 2>/dev/null; [ $? -eq 2 ] || fail "bad command not exit 2"
 "$TOOL" --help | grep -q "usage:" || fail "help"
+out=$("$TOOL" --version); rc=$?
+[ $rc -eq 0 ] && [ "$out" = "qdxvemo4-updfile $VERSION" ] || fail "--version: exit $rc, '$out'"
 echo "tool OK"

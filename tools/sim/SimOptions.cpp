@@ -6,6 +6,7 @@
 
 const char* const kSimUsage =
     "usage: qdxvemo4-sim run [OPTIONS] -- COMMAND [ARGS...]\n"
+    "       qdxvemo4-sim --version    this tool's version\n"
     "\n"
     "Hosts a simulated QDX-Vemo4 on a virtual USB bus (a umockdev testbed), runs\n"
     "COMMAND with that bus visible to it (LD_PRELOAD of libumockdev-preload and\n"
@@ -125,6 +126,9 @@ bool parseSimOptions (int argc, char** argv, SimOptions& o, std::string& error)
 {
     if (argc >= 2 && std::strcmp (argv[1], "--help") == 0)
         return o.help = true;
+    // Only before "run": after it, --version is the flash's version text.
+    if (argc == 2 && std::strcmp (argv[1], "--version") == 0)
+        return o.showVersion = true;
     if (argc < 2 || std::strcmp (argv[1], "run") != 0)
         return error = "expected 'run'", false;
     int i = 2;

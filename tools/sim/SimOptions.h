@@ -9,6 +9,7 @@
 struct SimOptions
 {
     bool help = false;
+    bool showVersion = false;  // the tool's own, not the flash's (version)
     bool hasDate = false;
     std::uint32_t date = 0;
     std::string version;

@@ -130,6 +130,8 @@ int main (int argc, char** argv)
         return std::fprintf (stderr, "qdxvemo4-sim: %s\n\n%s", error.c_str(), kSimUsage), 2;
     if (options.help)
         return std::fputs (kSimUsage, stdout), 0;
+    if (options.showVersion)
+        return std::printf ("qdxvemo4-sim %s\n", QDX_VERSION), 0;
     // The bus's node and uevents reach only processes with the preload
     // library: start again with it, so that the command inherits it.
     sim::VirtualBus::restartWithPreload (argv, "qdxvemo4-sim");

@@ -14,13 +14,15 @@ const char* kUsage =
     "usage: qdxvemo4-updfile check FILE\n"
     "       qdxvemo4-updfile pick DIR\n"
     "       qdxvemo4-updfile make --version X.YY --date CCYYMMDD [--seed N] OUT\n"
+    "       qdxvemo4-updfile --version\n"
     "\n"
     "check  validates FILE as the updater does. Exit 0 and 'valid' with the version\n"
     "       text, date stamp and CRCs; exit 1 and 'error 0x0E0N' with the reason.\n"
     "pick   chooses the update file the updater would take from DIR and prints its\n"
     "       name; exit 1 and 'error 0x0E01' when there is none.\n"
     "make   writes a valid 2 MiB update file whose images hold pseudo-random bytes\n"
-    "       from the seed (default 1).\n";
+    "       from the seed (default 1); its --version is the firmware's version text.\n"
+    "--version alone prints this program's version.\n";
 
 int usage (const char* problem)
 {
@@ -118,6 +120,9 @@ int main (int argc, char** argv)
 {
     if (argc >= 2 && (std::strcmp (argv[1], "--help") == 0 || std::strcmp (argv[1], "-h") == 0))
         return std::fputs (kUsage, stdout), 0;
+    // Only as the first argument: after "make" it is the firmware's version.
+    if (argc == 2 && std::strcmp (argv[1], "--version") == 0)
+        return std::printf ("qdxvemo4-updfile %s\n", QDX_VERSION), 0;
     if (argc == 3 && std::strcmp (argv[1], "check") == 0) return check (argv[2]);
     if (argc == 3 && std::strcmp (argv[1], "pick") == 0)  return pick (argv[2]);
     if (argc >= 2 && std::strcmp (argv[1], "make") == 0)  return make (argc - 2, argv + 2);
