@@ -28,13 +28,10 @@ public:
 
     void closeButtonPressed() override { m_pMainComponent->QuitSequence(); }
 
-    // The content places the keyboard focus when it paints; a window that is
-    // given the focus after its first paint gets a paint for it.
-    void activeWindowStatusChanged() override
-    {
-        if (isActiveWindow())
-            m_pMainComponent->repaint();
-    }
+    // A window that becomes active is given the keyboard focus itself, where
+    // Return does nothing: the screen's button takes it over at once, before
+    // the next key press is read.
+    void focusGained (FocusChangeType) override { m_pMainComponent->FocusScreenButton(); }
 
 private:
     MainComponent* m_pMainComponent = nullptr;

@@ -2,7 +2,8 @@
 # Processor time of the real application: while it waits for the user on the
 # version screen (the update thread asks for a redraw every millisecond
 # there), and while it transfers; and the time from start to the first
-# painted window. Runs on a virtual display with a simulated controller.
+# painted window. Runs on a virtual display with a window manager and a
+# simulated controller.
 #   app_cpu.sh BUILD_DIR [IDLE_SECONDS]
 set -eu
 BUILD="$(cd "$1" && pwd)"; IDLE="${2:-10}"
@@ -30,22 +31,20 @@ wid=$(xdotool search --onlyvisible --class QDXVemo4UpdateProgram | head -n1)
 within '[ "$(pixel)" = "#FFFFFF" ]'   # the language box is painted
 first_paint=$(( $(now_ms) - t0 ))
 
-# Return, again every few seconds until the screen changes (a first press on
-# a window without a window manager can be lost).
-press_until() {
-    for _ in 1 2 3 4 5; do
-        xdotool windowfocus --sync "$wid"; sleep 0.5; xdotool key Return
-        for _ in $(seq 1 20); do eval "$1" && return 0; sleep 0.2; done
-    done
-    echo "timed out: $1" >&2; kill $pid; exit 1
+# One Return into the window, which the window manager has made the active
+# one, then the screen must change.
+within '[ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]'
+press_return_then() {
+    xdotool key --clearmodifiers Return
+    within "$1"
 }
-press_until '[ "$(pixel)" = "#EAEAEA" ]'   # version screen: waiting for the user
+press_return_then '[ "$(pixel)" = "#EAEAEA" ]'   # version screen: waiting for the user
 sleep 1
 a=$(ticks $pid); ta=$(now_ms); sleep "$IDLE"; b=$(ticks $pid); tb=$(now_ms)
 idle=$(echo "$a $b $ta $tb $HZ" | awk '{ printf "%.4f", ($2 - $1) / $5 / (($4 - $3) / 1000) }')
 
 a=$(ticks $pid); ta=$(now_ms)
-press_until '[ "$(pixel)" != "#EAEAEA" ]'   # transfer
+press_return_then '[ "$(pixel)" != "#EAEAEA" ]'   # transfer
 within '[ "$(pixel)" = "#EAEAEA" ]'    # complete
 b=$(ticks $pid); tb=$(now_ms)
 transfer=$(echo "$a $b $ta $tb $HZ" | awk '{ printf "%.4f", ($2 - $1) / $5 / (($4 - $3) / 1000) }')
@@ -56,5 +55,5 @@ echo "start to first painted window: $first_paint ms"
 echo "idle_cpu=$idle transfer_cpu=$transfer first_paint_ms=$first_paint"
 INNER
 chmod +x "$DIR/measure.sh"
-xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/tools/sim/qdxvemo4-sim" run --date 20240131 --version 1.05 --busy 1 -- \
+"$SRC/tests/support/with-wm.sh" "$BUILD/tools/sim/qdxvemo4-sim" run --date 20240131 --version 1.05 --busy 1 -- \
     "$DIR/measure.sh" "$DIR/QDXVemo4UpdateProgram" "$IDLE" 2>/dev/null | grep -v "^qdxvemo4-sim"

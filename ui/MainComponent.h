@@ -42,6 +42,11 @@ public:
 
     void QuitSequence();
 
+    // Hands the keyboard focus to the button the current screen offers, when
+    // the window is the active one. The window calls it when it gains the
+    // focus itself, as JUCE arranges when the window becomes active.
+    void FocusScreenButton() { PlaceFocus (m_status.load()); }
+
     // Status screens (ui/StatusScreens.cpp)
     void UpdateDrawing();
 

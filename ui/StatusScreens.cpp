@@ -36,6 +36,9 @@ void MainComponent::UpdateDrawing()
     m_pOkButton->setFont (fontName);
     m_pCancelButton->setFont (fontName);
     SetButtons (status);
+    // Before any paint: a Return that comes right after the screen changed
+    // must find its button already focused.
+    PlaceFocus (status);
     m_screenShown = CurrentScreenKey (status);
     repaint();
 }

@@ -64,11 +64,11 @@ check_portable() {  # check_portable BINARY
 }
 
 # Runs APP (a path or a name on PATH) through a whole update against the
-# simulated controller on a virtual display; the flash must end up holding
-# FILE. Prints the simulator's summary.
+# simulated controller on a virtual display with a window manager; the flash
+# must end up holding FILE. Prints the simulator's summary.
 update_with_sim() {  # update_with_sim SIM DRIVER APP FILE
     out="$WORK/sim-$(date +%s%N).log"
-    xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$SRC/tests/support/with-wm.sh" \
         "$1" run --date 20240131 --version 1.05 --expect "$4" -- "$2" "$3" >"$out" 2>&1
     status=$?
     cat "$out"

@@ -153,6 +153,29 @@ TEST_F (ScreenTest, FocusFollowsTheStatus)
     EXPECT_FALSE (probe->cancelButton().hasKeyboardFocus (true));
 }
 
+// The transfer screen shows no button, so the focus falls back to the window.
+// The screen that ends the transfer arrives through the update thread's
+// redraw; a Return pressed right after it, before the window has painted,
+// must find the screen's button focused.
+TEST_F (ScreenTest, ScreenAfterTheTransferHasItsButtonFocusedBeforeAnyPaint)
+{
+    struct Case { int from, to; };
+    const Case cases[] = {
+        { UPD_BLOCK_DATA, ERR_DEVICE_REMOVED }, { UPD_BLOCK_POLL, ERR_NO_RESPONSE },
+        { UPD_BLOCK_POLL, UPD_COMPLETE },       { UPD_START, ERR_DEVICE_REMOVED },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.from) + " -> " + juce::String::toHexString (c.to));
+        probe->updFileValid() = 8;
+        show (UPD_READY);
+        show (c.from);
+        probe->status() = c.to;
+        probe->asyncRedraw(); // no paint follows
+        EXPECT_TRUE (probe->cancelButton().hasKeyboardFocus (true));
+    }
+}
+
 TEST_F (ScreenTest, LanguageSwitchChangesEverythingAtOnce)
 {
     show (UPD_IDLE);

@@ -1,17 +1,18 @@
 #!/bin/sh
 # The real application, copied into a folder of its own with a valid update
 # file beside it, walks through language screen, versions, transfer and
-# completion on Return presses; the simulated controller's flash must then
-# hold the file's images.
+# completion on one Return press per screen, on a display with a window
+# manager; the simulated controller's flash must then hold the file's images.
 #   e2e_update.sh APP SIM UPDFILE_TOOL DRIVER
 set -u
 APP="$1"; SIM="$2"; TOOL="$3"; DRIVER="$4"
+WITH_WM="$(dirname "$0")/../support/with-wm.sh"
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 cp "$APP" "$DIR/"
 "$TOOL" make --version 1.23 --date 20261212 --seed 21 "$DIR/qdxvemo4__v123.bin" || exit 1
 
-out=$(xvfb-run -a -s "-screen 0 1024x768x24" \
+out=$("$WITH_WM" \
       "$SIM" run --date 20240131 --version 1.05 --expect "$DIR/qdxvemo4__v123.bin" -- \
       "$DRIVER" "$DIR/QDXVemo4UpdateProgram" 2>&1)
 rc=$?

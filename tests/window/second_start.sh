@@ -1,11 +1,13 @@
 #!/bin/sh
 # Two real starts: the second leaves at once, one window stays, and the
-# running window takes the keyboard focus back from another window.
-#   second_start.sh APP    (runs on its own virtual display)
+# running window takes the keyboard focus back from another window, on its
+# main button: one Return then acts (with no controller attached, the error
+# screen follows).
+#   second_start.sh APP    (runs on its own virtual display, with a window manager)
 set -u
 APP="$1"
-if [ -z "${QDX_ON_XVFB:-}" ]; then
-    QDX_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+if [ -z "${QDX_WM_DISPLAY:-}" ]; then
+    exec "$(dirname "$0")/../support/with-wm.sh" "$0" "$@"
 fi
 fail() { echo "FAIL: $*"; kill "$first" "$other" 2>/dev/null; exit 1; }
 
@@ -29,6 +31,10 @@ for _ in $(seq 1 50); do
     sleep 0.1
 done
 [ "$(xdotool getwindowfocus)" = "$wid" ] || fail "the running window did not come to the front"
+. "$(dirname "$0")/../../tools/drive-window.sh"
+pid=$first
+press_return
+wait_icon 20 || fail "Return on the window brought back did not act"
 kill "$other" 2>/dev/null
 kill "$first"; wait "$first" 2>/dev/null
 echo "second start OK"
