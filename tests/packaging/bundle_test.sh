@@ -23,6 +23,10 @@ sort >"$WORK/expected" <<LIST
 $TOP/70-qdxvemo4.rules
 $TOP/QDXVemo4UpdateProgram
 $TOP/README.txt
+$TOP/font-licences
+$TOP/font-licences/MotoyaLMaru-LICENSE.txt
+$TOP/font-licences/NotoSans-LICENSE.txt
+$TOP/font-licences/NotoSansCJK-LICENSE.txt
 $TOP/install-udev-rule.sh
 $TOP/qdxvemo4-updfile
 LIST

@@ -59,6 +59,9 @@ sort >"$WORK/expected" <<LIST
 /usr/share/doc/qdxvemo4-updater/README.txt
 /usr/share/doc/qdxvemo4-updater/changelog.gz
 /usr/share/doc/qdxvemo4-updater/copyright
+/usr/share/doc/qdxvemo4-updater/fonts/MotoyaLMaru-LICENSE.txt
+/usr/share/doc/qdxvemo4-updater/fonts/NotoSans-LICENSE.txt
+/usr/share/doc/qdxvemo4-updater/fonts/NotoSansCJK-LICENSE.txt
 /usr/share/icons/hicolor/scalable/apps/qdxvemo4-updater.svg
 $(for s in 16 24 32 48 64 128 256; do echo "/usr/share/icons/hicolor/${s}x${s}/apps/qdxvemo4-updater.png"; done)
 /usr/share/man/man1/QDXVemo4UpdateProgram.1.gz
@@ -92,8 +95,13 @@ mkdir -p "$WORK/shlibs/debian" && : >"$WORK/shlibs/debian/control"
 echo "$DEPENDS" | tr ',' '\n' | sed 's/^ *//' | sort >"$WORK/declared"
 check "Depends is what dpkg-shlibdeps computes from the binaries" \
     sh -c "test -s '$WORK/computed' && cmp -s '$WORK/computed' '$WORK/declared'"
-for lib in libc6 libudev1 libstdc++6 libumockdev0; do
+for lib in libc6 libudev1 libpng16-16 libumockdev0; do
     check "Depends names $lib with a minimal version" sh -c "echo ', $DEPENDS' | grep -qF ', $lib (>= '"
+done
+# The C++ runtime and the JPEG library are linked in: a package that asked
+# for them would not install where their names differ.
+for lib in libstdc++6 libgcc-s1 libjpeg62-turbo; do
+    check "Depends does not name $lib" sh -c "! echo ', $DEPENDS' | grep -qF ', $lib '"
 done
 
 # --- maintainer scripts: the rule applied at once where udev runs ----------

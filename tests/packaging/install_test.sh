@@ -39,7 +39,9 @@ for f in lib/udev/rules.d/70-qdxvemo4.rules share/applications/qdxvemo4-updater.
          share/doc/qdxvemo4-updater/README.txt share/metainfo/org.qdxvemo4.updater.metainfo.xml \
          share/icons/hicolor/scalable/apps/qdxvemo4-updater.svg \
          share/man/man1/QDXVemo4UpdateProgram.1.gz share/man/man1/qdxvemo4-updfile.1.gz \
-         share/man/man1/qdxvemo4-sim.1.gz; do
+         share/man/man1/qdxvemo4-sim.1.gz share/doc/qdxvemo4-updater/fonts/NotoSans-LICENSE.txt \
+         share/doc/qdxvemo4-updater/fonts/NotoSansCJK-LICENSE.txt \
+         share/doc/qdxvemo4-updater/fonts/MotoyaLMaru-LICENSE.txt; do
     check "$f is installed" test -s "$P/$f"
 done
 check "the installed rule is the one generated for the build" \
