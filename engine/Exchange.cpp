@@ -23,7 +23,7 @@ bool MainComponent::SendDataAndWaitResponse()
     if (! threadShouldExit() && m_status.load() != ERR_DEVICE_REMOVED)
     {
         // A request that did not go out ends as a time-out.
-        m_pHidCtrl->sendData (m_sendBuf, 64);
+        m_pHidCtrl->sendData (m_sendBuf, frames::kFrameSize);
         answered = m_responseEvent.wait (kResponseTimeoutMs);
         if (answered)
         {
@@ -51,7 +51,7 @@ bool MainComponent::CheckDeviceMode()
             storeStatus (m_status, frames::refusalStatus (frames::Refused::ModeQuery, m_recvBuf[2]));
             return false;
         case frames::ANS_ACCEPTED:
-            return m_updFileValid == 8 ? CheckDeviceVersion() : true;
+            return m_updFileValid == kUpdFileValidated ? CheckDeviceVersion() : true;
         default:
             storeStatus (m_status, ERR_UNEXPECTED);
             return false;
@@ -92,7 +92,7 @@ bool MainComponent::CheckDeviceVersion()
 
 void MainComponent::inputCallBack (int)
 {
-    const size_t length = std::min<size_t> (m_pHidCtrl->m_inputLength, 64);
+    const size_t length = std::min<size_t> (m_pHidCtrl->m_inputLength, frames::kFrameSize);
     if (length == 0)
         return;
     m_recvBuf.write (m_pHidCtrl->m_inputData, length);

@@ -1,5 +1,6 @@
 #include "engine/Frames.h"
 #include "engine/UpdStatus.h"
+#include "updfile/UpdFileFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,15 +88,16 @@ int refusalStatus (Refused request, std::uint8_t reason)
     return ERR_UNEXPECTED;
 }
 
+// The device reports its date stamp in the update file's form: the file's
+// rules read and bound it.
 std::uint32_t versionAnswerStamp (const std::uint8_t* answer)
 {
-    return ((std::uint32_t) answer[2] << 24) | ((std::uint32_t) answer[3] << 16)
-         | ((std::uint32_t) answer[4] << 8) | (std::uint32_t) answer[5];
+    return updfile::readBigEndian32 (answer + kStampAt);
 }
 
 bool stampInRange (const std::uint8_t* answer)
 {
-    return answer[2] <= 0x20 && answer[3] <= 0x50 && answer[4] <= 0x12 && answer[5] <= 0x31;
+    return updfile::dateStampFault (answer + kStampAt) < 0;
 }
 
 void replaceBlankVersion (std::uint8_t* answer)

@@ -25,11 +25,6 @@ enum Answer : std::uint8_t
     ANS_BUSY = 0x83, ANS_BUSY_TOO = 0x84, ANS_BLOCK_DONE = 0x85,
 };
 
-// Region announced by the update start request, by the first image written.
-constexpr std::uint32_t kRegionAddress = 0x1D0000;
-constexpr std::uint32_t kRegionLengthWithMain = 0x10000;
-constexpr std::uint32_t kRegionLengthWithoutMain = 0x1000;
-
 void deviceRequest (std::uint8_t* frame, std::uint8_t sub);
 void regionRequest (std::uint8_t* frame, std::uint8_t cmd, std::uint8_t sub, std::uint32_t address, std::uint32_t length);
 void dataRequest (std::uint8_t* frame, std::uint8_t cmd, const std::uint8_t* data, size_t n);
@@ -49,6 +44,7 @@ int refusalStatus (Refused request, std::uint8_t reason);
 // A version answer: date stamp (bytes 2..5, big-endian) and whether each
 // byte is within its bound. Bytes 7..10 all 0xFF (no version text) are
 // rewritten in place as "0.00".
+constexpr size_t kStampAt = 2;
 std::uint32_t versionAnswerStamp (const std::uint8_t* answer);
 bool stampInRange (const std::uint8_t* answer);
 void replaceBlankVersion (std::uint8_t* answer);

@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/Frames.h"
+
 // The copy of the last input report. The message thread writes it when a
 // report arrives (or clears it on quit) while the update thread may still
 // read the previous answer: bytes are atomics so the two never race.
 class ReportBuffer
 {
 public:
-    static constexpr size_t kSize = 64;
+    static constexpr size_t kSize = frames::kFrameSize;
 
     // Replaces bytes 0..n-1; later bytes keep what they held.
     void write (const std::uint8_t* data, size_t n)

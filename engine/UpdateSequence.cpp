@@ -97,8 +97,9 @@ MainComponent::Exit MainComponent::StepUpdateStart()
     m_run.updKind = first;
     if (first == 0)
         m_mainFwIncluded = true;
-    const auto length = first == 0 ? frames::kRegionLengthWithMain : frames::kRegionLengthWithoutMain;
-    frames::regionRequest (m_sendBuf, m_updImage[first].m_cmd, frames::SUB_UPDATE_START, frames::kRegionAddress, length);
+    const auto length = first == 0 ? kUpdateRegion.size : kShortImage2Size;
+    frames::regionRequest (m_sendBuf, m_updImage[first].m_cmd, frames::SUB_UPDATE_START,
+                           (std::uint32_t) kUpdateRegion.address, (std::uint32_t) length);
     if (! SendDataAndWaitResponse())
         return SetNoAnswer();
     return m_recvBuf[1] == frames::ANS_ACCEPTED ? Set (UPD_BLOCK_BEGIN, Exit::NextCycle)
@@ -229,7 +230,7 @@ void MainComponent::SendEndOfUpdate()
 {
     m_progress = 1.0;
     frames::deviceRequest (m_sendBuf, frames::SUB_END);
-    m_pHidCtrl->sendData (m_sendBuf, 64); // the device restarts; no answer comes
+    m_pHidCtrl->sendData (m_sendBuf, frames::kFrameSize); // the device restarts; no answer comes
 }
 
 // Every cycle asks for a redraw, a thousand a second while the user decides.

@@ -8,3 +8,7 @@
 
 constexpr int kMakerVendorId = QDX_VENDOR_ID;
 constexpr int kQdxVemo4ProductId = 0x01A0;
+
+// The device type a HidCtrl is initialised with: the index of the
+// controller's product ID in HidUtil::HidDeviceType (0 matches nothing).
+constexpr int kQdxVemo4DeviceType = 1;

@@ -2,6 +2,7 @@
 #include "ui/MainComponent.h"
 
 #include "hid/HidCtrl.h"
+#include "hid/MakerIds.h"
 #include "lang/Loader.h"
 #include "updfile/UpdFileDiscovery.h"
 
@@ -60,7 +61,9 @@ MainComponent::MainComponent()
     m_pCancelButton->setExplicitFocusOrder (2);
 
     m_pHidCtrl = new HidCtrl();
-    m_pHidCtrl->initialize (this, 1);
+    m_pHidCtrl->initialize (this, kQdxVemo4DeviceType);
+    // A pause after every exchange for Mac OS X 10.6 and older, the systems
+    // that needed it: the test is never true on Linux.
     m_exchangePause = juce::SystemStats::getOperatingSystemType() <= 0x106;
 }
 

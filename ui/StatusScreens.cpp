@@ -54,7 +54,7 @@ void MainComponent::AddScreenText (int status, const juce::String& font)
         AddTextBlock (text (SID_STR_0005) + "\n\n", font, true, normal);
         AddTextBlock (text (SID_STR_0006), font, false, second (SecondBlockY (true)));
     }
-    else if (status == UPD_READY && m_updFileValid == 8)
+    else if (status == UPD_READY && m_updFileValid == kUpdFileValidated)
     {
         AddTextBlock (withModel (SID_STR_0009), font, true, normal);
         AddTextBlock (withVersion (SID_STR_0010, m_deviceVersion) + "\n" + withVersion (SID_STR_0011, m_fileVersion),

@@ -39,7 +39,7 @@ void MainComponent::ApplyUpdFile (const juce::File& chosen)
             const auto& layout = kUpdImageLayout[i];
             m_updImage[i] = { chosen, layout.size, layout.fileOffset, layout.address, IMAGE_VALID, layout.cmd };
         }
-        m_updFileValid = 8;
+        m_updFileValid = kUpdFileValidated;
     }
 }
 

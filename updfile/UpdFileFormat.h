@@ -8,8 +8,10 @@
 namespace updfile
 {
 constexpr int kFileSize = 0x200000;
-constexpr int kVersionOffset = 0x1D0000;
-constexpr int kDateOffset = 0x1DFFFC;
+constexpr int kImage2Offset = 0x1D0000;          // the image that carries the file's identity
+constexpr int kVersionOffset = kImage2Offset;     // its first four bytes
+constexpr int kImage2Size = 0x10000;
+constexpr int kDateOffset = kImage2Offset + kImage2Size - 4; // its last four bytes
 constexpr std::uint8_t kDateBounds[4] = { 0x20, 0x50, 0x12, 0x31 }; // century, year, month, day
 
 // CRC-16/XMODEM (poly 0x1021, init 0, no reflection, no final XOR).

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "updfile/UpdFileFormat.h"
+
 // One firmware image of the update file and how the update treats it.
 struct UpdImage
 {
@@ -31,9 +33,17 @@ struct UpdImageLayout
 constexpr UpdImageLayout kUpdImageLayout[3] = {
     { 0x90000, 0x000000, 0x000000, 0xF1 },
     { 0x80000, 0x090000, 0x090000, 0xF2 },
-    { 0x10000, 0x1D0000, 0x1D0000, 0xF7 },
+    { updfile::kImage2Size, updfile::kImage2Offset, updfile::kImage2Offset, 0xF7 },
 };
+
+// m_updFileValid once the update file has passed validation and the three
+// image records describe it; 0 before, and after a file that failed.
+constexpr juce::int32 kUpdFileValidated = 8;
 
 // When image 0 is up to date only this much of image 2 (holding the version
 // text but not the date stamp) is written.
 constexpr juce::int64 kShortImage2Size = 0x1000;
+
+// The update start request announces image 2 as it will be written: whole
+// when the update begins with the main firmware, shortened otherwise.
+inline constexpr const UpdImageLayout& kUpdateRegion = kUpdImageLayout[2];

@@ -26,7 +26,7 @@ TEST_F (HidLinkTest, AdoptsTheLowerLocationAndIgnoresTheOtherUntilItComesBack)
     const int higher = bus.plugController (device, at (1, "3", 0x0100));
     const int lower = bus.plugController (other, at (1, "1.2", 0x0200));
 
-    ASSERT_TRUE (ctrl.initialize (&log, 1));
+    ASSERT_TRUE (ctrl.initialize (&log, kQdxVemo4DeviceType));
     EXPECT_EQ (ctrl.m_connected.load(), 1);
     EXPECT_EQ (ctrl.m_version, 200);
     ASSERT_TRUE (send (kModeQuery));
@@ -50,7 +50,7 @@ TEST_F (HidLinkTest, AdoptsTheLowerLocationAndIgnoresTheOtherUntilItComesBack)
 
 TEST_F (HidLinkTest, ControllerPluggedInLaterReachesTheHandler)
 {
-    EXPECT_FALSE (ctrl.initialize (&log, 1));
+    EXPECT_FALSE (ctrl.initialize (&log, kQdxVemo4DeviceType));
     EXPECT_EQ (ctrl.m_connected.load(), 0);
 
     bus.plugForeign (at (1, "1", 0x0100, 0x046D, 0xC31C));
@@ -77,7 +77,7 @@ TEST_F (HidLinkTest, VersionDigitsReadAsDecimal)
         const int id = bus.plugController (device, at (1, "2", bcd));
         HidCtrl c;
         EventLog owner (c);
-        ASSERT_TRUE (c.initialize (&owner, 1));
+        ASSERT_TRUE (c.initialize (&owner, kQdxVemo4DeviceType));
         EXPECT_EQ (c.m_version, expected);
         c.finalize();
         bus.unplug (id);
@@ -87,7 +87,7 @@ TEST_F (HidLinkTest, VersionDigitsReadAsDecimal)
 TEST_F (HidLinkTest, RemovalClearsTheStateBeforeTheHandlerHearsOfIt)
 {
     const int id = bus.plugController (device, at (1, "2", 0x0145));
-    ASSERT_TRUE (ctrl.initialize (&log, 1));
+    ASSERT_TRUE (ctrl.initialize (&log, kQdxVemo4DeviceType));
     ASSERT_TRUE (send (kModeQuery));
     ASSERT_TRUE (waitFor ("input"));
     ASSERT_EQ (ctrl.m_inputLength, 64u);
@@ -116,7 +116,7 @@ TEST_F (HidLinkTest, OnlyReportsFromF0UpReachTheHandler)
     sim::Simulator twin; // the same device without faults: its answer
     const Bytes answer = twin.handle (kModeQuery.data(), kModeQuery.size()).answers.at (0);
     const int id = bus.plugController (device, at (1, "2"));
-    ASSERT_TRUE (ctrl.initialize (&log, 1));
+    ASSERT_TRUE (ctrl.initialize (&log, kQdxVemo4DeviceType));
     for (const auto& row : cases)
     {
         const int firstByte = row.first, delivered = row.second;
@@ -146,7 +146,7 @@ TEST_F (HidLinkTest, ShortReportKeepsTheRestOfTheLastOne)
         s.setDateAndVersion (0x20250101, "1.00");
         fault (s, "version:short=10");
     });
-    ASSERT_TRUE (ctrl.initialize (&log, 1));
+    ASSERT_TRUE (ctrl.initialize (&log, kQdxVemo4DeviceType));
     ASSERT_TRUE (send (kModeQuery));
     ASSERT_TRUE (waitFor ("input"));
     const Bytes modeAnswer = log.wholeInput;
@@ -168,7 +168,7 @@ TEST_F (HidLinkTest, ShortReportKeepsTheRestOfTheLastOne)
 TEST_F (HidLinkTest, SentReportsReachTheDeviceWhole)
 {
     const int id = bus.plugController (device, at (1, "2"));
-    ASSERT_TRUE (ctrl.initialize (&log, 1));
+    ASSERT_TRUE (ctrl.initialize (&log, kQdxVemo4DeviceType));
     Bytes first (64), second (64);
     for (int i = 0; i < 64; ++i)
     {
@@ -185,7 +185,7 @@ TEST_F (HidLinkTest, SendDataNeedsAConnectedController)
 {
     unsigned char byte = 0xF0;
     EXPECT_FALSE (ctrl.sendData (&byte, 1)) << "before initialize";
-    EXPECT_FALSE (ctrl.initialize (&log, 1));
+    EXPECT_FALSE (ctrl.initialize (&log, kQdxVemo4DeviceType));
     EXPECT_FALSE (send (kModeQuery)) << "no controller";
 
     const int id = bus.plugController (device, at (1, "2"));
@@ -204,7 +204,7 @@ TEST_F (HidLinkTest, SendDataNeedsAConnectedController)
 TEST_F (HidLinkTest, FinalizeSilencesTheHandlerAndFreesTheLink)
 {
     const int id = bus.plugController (device, at (1, "2"));
-    ASSERT_TRUE (ctrl.initialize (&log, 1));
+    ASSERT_TRUE (ctrl.initialize (&log, kQdxVemo4DeviceType));
     ctrl.finalize();
     ctrl.finalize();
     EXPECT_EQ (HidUtil::m_pinstance, nullptr);
@@ -213,7 +213,7 @@ TEST_F (HidLinkTest, FinalizeSilencesTheHandlerAndFreesTheLink)
     // the finalised one hears nothing.
     HidCtrl next;
     EventLog nextLog (next);
-    ASSERT_TRUE (next.initialize (&nextLog, 1));
+    ASSERT_TRUE (next.initialize (&nextLog, kQdxVemo4DeviceType));
     ASSERT_TRUE (next.sendData (const_cast<unsigned char*> (kModeQuery.data()), 64));
     ASSERT_TRUE (pumpUntil ([&] { return nextLog.count ("input") == 1; }, 5000));
     bus.unplug (id);
@@ -225,14 +225,14 @@ TEST_F (HidLinkTest, FinalizeSilencesTheHandlerAndFreesTheLink)
 TEST_F (HidLinkTest, SecondLinkFailsAndLeavesTheFirstWorking)
 {
     bus.plugController (device, at (1, "2"));
-    ASSERT_TRUE (ctrl.initialize (&log, 1));
+    ASSERT_TRUE (ctrl.initialize (&log, kQdxVemo4DeviceType));
     {
         HidCtrl second;
         EventLog secondLog (second);
         EXPECT_FALSE (second.initialize (&secondLog, 1));
         EXPECT_EQ (second.m_connected.load(), 0);
         EXPECT_FALSE (second.sendData (const_cast<unsigned char*> (kModeQuery.data()), 64));
-        EXPECT_FALSE (ctrl.initialize (&log, 1)) << "nor does the first one twice";
+        EXPECT_FALSE (ctrl.initialize (&log, kQdxVemo4DeviceType)) << "nor does the first one twice";
     }
     ASSERT_TRUE (send (kModeQuery));
     EXPECT_TRUE (waitFor ("input"));
@@ -246,7 +246,7 @@ TEST_F (HidLinkTest, NodeThatCannotBeOpenedIsNotAdopted)
     ASSERT_EQ (::unlink (faked (bus.nodePath (lower)).c_str()), 0);
 
     testing::internal::CaptureStderr();
-    const bool adopted = ctrl.initialize (&log, 1);
+    const bool adopted = ctrl.initialize (&log, kQdxVemo4DeviceType);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE (adopted);
     EXPECT_EQ (ctrl.m_connected.load(), 0);
@@ -277,7 +277,7 @@ TEST_F (HidLinkTest, RemovalDuringSendsFromAnotherThread)
         void inputCallBack (int) override {}
     } owner;
     HidCtrl racing;
-    ASSERT_TRUE (racing.initialize (&owner, 1));
+    ASSERT_TRUE (racing.initialize (&owner, kQdxVemo4DeviceType));
 
     std::atomic<bool> stop { false };
     std::atomic<int> sent { 0 }, sentAfterRemoval { 0 };

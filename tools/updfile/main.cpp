@@ -1,5 +1,6 @@
 // qdxvemo4-updfile: check, pick and make update files, with the updater's own
 // validation and discovery code.
+#include "engine/UpdStatus.h"
 #include "updfile/UpdFileDiscovery.h"
 #include "updfile/UpdFileFormat.h"
 #include "updfile/UpdFileWriter.h"
@@ -44,11 +45,11 @@ void printFault (const updfile::Verdict& v)
     static const char* versionParts[] = { "a digit", "'.'", "a digit", "a digit" };
     switch (v.code)
     {
-        case 0xE01: std::printf ("the file does not exist\n"); break;
-        case 0xE02: std::printf ("the file could not be read\n"); break;
-        case 0xE03: std::printf ("the file is %lld bytes long, not %d\n", (long long) v.actualSize, updfile::kFileSize); break;
-        case 0xE05: std::printf ("CRC mismatch: stored 0x%04X, computed 0x%04X\n", v.storedCrc, v.computedCrc); break;
-        case 0xE04:
+        case ERR_FILE_NOT_FOUND: std::printf ("the file does not exist\n"); break;
+        case ERR_FILE_READ: std::printf ("the file could not be read\n"); break;
+        case ERR_FILE_SIZE: std::printf ("the file is %lld bytes long, not %d\n", (long long) v.actualSize, updfile::kFileSize); break;
+        case ERR_FILE_CRC: std::printf ("CRC mismatch: stored 0x%04X, computed 0x%04X\n", v.storedCrc, v.computedCrc); break;
+        case ERR_FILE_VERSION:
             if (v.dateFault >= 0)
                 std::printf ("date stamp byte %d (%s) is 0x%02X, above 0x%02X\n", v.dateFault, dateParts[v.dateFault],
                              (v.date >> (24 - 8 * v.dateFault)) & 0xFF, updfile::kDateBounds[v.dateFault]);
@@ -79,7 +80,7 @@ int pick (const char* dir)
     const auto chosen = updfile::pickUpdFile (juce::File::getCurrentWorkingDirectory().getChildFile (dir));
     if (chosen == juce::File())
     {
-        std::printf ("error 0x0E01\n");
+        std::printf ("error 0x%04X\n", ERR_FILE_NOT_FOUND);
         return 1;
     }
     std::printf ("%s\n", chosen.getFileName().toRawUTF8());
