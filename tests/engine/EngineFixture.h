@@ -2,6 +2,8 @@
 
 #include "support/MainComponentProbe.h"
 #include "support/MessagePump.h"
+#include "support/PlannedFault.h"
+#include "support/TestBytes.h"
 #include "support/TempDir.h"
 #include "hid/HidCtrl.h"
 #include "sim/Simulator.h"
@@ -11,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using Bytes = std::vector<std::uint8_t>;
 
 // A controller on the virtual bus, an update file in a folder of its own and
 // the main component that updates one from the other through the real device
@@ -38,8 +39,7 @@ protected:
     void fault (const std::string& spec)
     {
         sim::Fault f;
-        std::string error;
-        ASSERT_TRUE (sim::parseFault (spec, f, error)) << error;
+        ASSERT_TRUE (parsedFault (spec, f));
         device.faults().add (f);
     }
 

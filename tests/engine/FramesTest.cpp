@@ -1,19 +1,13 @@
 #include "engine/Frames.h"
 #include "engine/UpdStatus.h"
 
+#include "support/TestBytes.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
-
-// The whole 64-byte frame: the given leading bytes, then zeros.
-Bytes frameOf (Bytes head)
-{
-    head.resize (64, 0);
-    return head;
-}
 
 Bytes build (void (*fill) (std::uint8_t*))
 {
@@ -27,24 +21,24 @@ TEST (Frames, RequestsAreLaidOutByteForByte)
 {
     struct Case { const char* what; Bytes frame; Bytes expected; };
     const Case cases[] = {
-        { "mode query", build ([] (std::uint8_t* f) { frames::deviceRequest (f, frames::SUB_MODE); }), frameOf ({ 0xF0, 0x00 }) },
-        { "end of update", build ([] (std::uint8_t* f) { frames::deviceRequest (f, frames::SUB_END); }), frameOf ({ 0xF0, 0x06 }) },
+        { "mode query", build ([] (std::uint8_t* f) { frames::deviceRequest (f, frames::SUB_MODE); }), frame ({ 0xF0, 0x00 }) },
+        { "end of update", build ([] (std::uint8_t* f) { frames::deviceRequest (f, frames::SUB_END); }), frame ({ 0xF0, 0x06 }) },
         { "block start, third block of image 1",
           build ([] (std::uint8_t* f) { frames::regionRequest (f, 0xF2, frames::SUB_BLOCK_START, 0xD0000, 0x20000); }),
-          frameOf ({ 0xF2, 0x02, 0x00, 0x00, 0x0D, 0x00, 0xFF, 0x00, 0x00, 0x02, 0x00 }) },
+          frame ({ 0xF2, 0x02, 0x00, 0x00, 0x0D, 0x00, 0xFF, 0x00, 0x00, 0x02, 0x00 }) },
         { "update start with image 0",
           build ([] (std::uint8_t* f) { frames::regionRequest (f, 0xF1, frames::SUB_UPDATE_START, 0x1D0000, 0x10000); }),
-          frameOf ({ 0xF1, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x00, 0x01, 0x00 }) },
+          frame ({ 0xF1, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x00, 0x01, 0x00 }) },
         { "update start with image 1",
           build ([] (std::uint8_t* f) { frames::regionRequest (f, 0xF2, frames::SUB_UPDATE_START, 0x1D0000, 0x1000); }),
-          frameOf ({ 0xF2, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x10, 0x00, 0x00 }) },
-        { "last length", build ([] (std::uint8_t* f) { frames::lastLengthRequest (f, 0xF7, 4); }), frameOf ({ 0xF7, 0x07, 0x04 }) },
+          frame ({ 0xF2, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x10, 0x00, 0x00 }) },
+        { "last length", build ([] (std::uint8_t* f) { frames::lastLengthRequest (f, 0xF7, 4); }), frame ({ 0xF7, 0x07, 0x04 }) },
         { "checksum", build ([] (std::uint8_t* f) { frames::checksumRequest (f, 0xF1, 0x01FDFE02); }),
-          frameOf ({ 0xF1, 0x04, 0x02, 0xFE, 0xFD, 0x01 }) },
-        { "block status", build ([] (std::uint8_t* f) { frames::blockStatusRequest (f, 0xF2); }), frameOf ({ 0xF2, 0x05 }) },
+          frame ({ 0xF1, 0x04, 0x02, 0xFE, 0xFD, 0x01 }) },
+        { "block status", build ([] (std::uint8_t* f) { frames::blockStatusRequest (f, 0xF2); }), frame ({ 0xF2, 0x05 }) },
         { "last data piece of 4 bytes",
           build ([] (std::uint8_t* f) { const std::uint8_t d[4] = { 1, 2, 3, 4 }; frames::dataRequest (f, 0xF1, d, 4); }),
-          frameOf ({ 0xF1, 0x03, 1, 2, 3, 4 }) },
+          frame ({ 0xF1, 0x03, 1, 2, 3, 4 }) },
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.frame, c.expected) << c.what;

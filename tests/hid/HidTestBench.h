@@ -5,6 +5,8 @@
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
 #include "support/MessagePump.h"
+#include "support/PlannedFault.h"
+#include "support/TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
 
 // The owner of a HidCtrl, as the main component is: it records every event
 // together with the HidCtrl state it found when the event reached it.
@@ -88,13 +89,7 @@ protected:
         return pumpUntil ([&] { return log.count (event) >= n; }, timeoutMs);
     }
 
-    static Bytes request (std::uint8_t cmd, std::uint8_t sub)
-    {
-        Bytes r (64, 0);
-        r[0] = cmd;
-        r[1] = sub;
-        return r;
-    }
+    static Bytes request (std::uint8_t cmd, std::uint8_t sub) { return frame ({ cmd, sub }); }
 
     bool send (Bytes r) { return ctrl.sendData (r.data(), r.size()); }
 
@@ -108,8 +103,7 @@ protected:
     void fault (sim::Simulator& s, const std::string& text)
     {
         sim::Fault f;
-        std::string error;
-        ASSERT_TRUE (sim::parseFault (text, f, error)) << error;
+        ASSERT_TRUE (parsedFault (text, f));
         s.faults().add (f);
     }
 

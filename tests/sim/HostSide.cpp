@@ -44,13 +44,6 @@ Listed describe (udev_device* raw)
 }
 } // namespace
 
-Bytes frame (std::initializer_list<std::uint8_t> head)
-{
-    Bytes f (64, 0);
-    std::copy (head.begin(), head.end(), f.begin());
-    return f;
-}
-
 Node::Node (const std::string& path) : m_fd (::open (path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
 
 Node::~Node()

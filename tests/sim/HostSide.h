@@ -2,6 +2,8 @@
 
 #include <libudev.h>
 
+#include "support/TestBytes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,10 +12,8 @@
 // Linux interfaces: libudev and the /dev/hidraw node.
 namespace hostside
 {
-using Bytes = std::vector<std::uint8_t>;
-
-// A 64-byte report: the given leading bytes, zeros after them.
-Bytes frame (std::initializer_list<std::uint8_t> head);
+using ::Bytes;
+using ::frame;
 
 class Node
 {

@@ -1,4 +1,4 @@
-#include "RequestFrames.h"
+#include "support/TestBytes.h"
 #include "sim/Simulator.h"
 
 #include <gtest/gtest.h>

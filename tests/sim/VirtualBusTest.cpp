@@ -1,4 +1,5 @@
 #include "HostSide.h"
+#include "support/PlannedFault.h"
 #include "sim/VirtualBus.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,7 @@ std::string hex4 (int v)
 sim::Fault planned (const std::string& text)
 {
     sim::Fault f;
-    std::string error;
-    EXPECT_TRUE (sim::parseFault (text, f, error)) << error;
+    EXPECT_TRUE (parsedFault (text, f));
     return f;
 }
 
