@@ -80,6 +80,13 @@ MainComponent::Exit MainComponent::StepCheckDevice()
 {
     if (! CheckDeviceMode())
         return Exit::Settle;
+    if (m_deviceQueryOnly)
+    {
+        // Without a valid update file the mode check asked no version.
+        if (m_updFileValid != 8)
+            CheckDeviceVersion();
+        return Exit::End;
+    }
     for (const auto& image : m_updImage)
         if (image.m_state == IMAGE_WRITE)
             m_totalSize += image.m_size;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The link to the one controller: finds it among all HID devices by the
 // maker's vendor ID and the product ID of HidDeviceType[type], adopts exactly
@@ -34,6 +35,17 @@ public:
     bool deviceOutput (unsigned char* data, unsigned long length);
     void finalize();
 
+    // Adopts only the controller at this USB location (IOHIDDevice_GetLocationID),
+    // on the initial scan and on arrivals alike; 0 adopts the first found.
+    // Set before deviceMatching.
+    void adoptOnlyAt (long location) { m_adoptLocation = location; }
+    // Why the last matching controller could not be opened; kHidSuccess when
+    // none failed.
+    HidResult lastOpenFailure() const { return m_lastOpenFailure; }
+    // The locations of the attached controllers of this type, in bus order.
+    // Needs no registered instance: it looks through a manager of its own.
+    static std::vector<long> controllerLocations (int type);
+
     static void Handle_DeviceMatchingCallback (void* context, HidResult result, void* sender, HidDeviceRef device);
     static void Handle_IOHIDDeviceRemovalCallback (void* context, HidResult result, void* sender);
     static void Handle_IOHIDDeviceIOHIDReportCallback (void* context, HidResult result, void* sender, int type,
@@ -42,6 +54,7 @@ public:
 
 private:
     void releaseDevice();
+    bool isWantedController (HidDeviceRef device) const;
 
     HidHandler* m_pHandler = nullptr;
     int m_deviceType = 0;
@@ -51,4 +64,6 @@ private:
     std::uint32_t m_reportLen = 0;
     bool m_bScheduled = false;
     std::atomic<int> m_sendersInside { 0 };
+    long m_adoptLocation = 0;
+    HidResult m_lastOpenFailure = kHidSuccess;
 };

@@ -23,7 +23,7 @@ AlineButton* makeButton (const juce::String& text, MainComponent& owner)
 }
 }
 
-MainComponent::MainComponent()
+MainComponent::MainComponent (long adoptLocation)
     : juce::Thread ("UpdatingThread"),
       m_updFileDirectory (updfile::updateFileDirectory())
 {
@@ -58,7 +58,7 @@ MainComponent::MainComponent()
     m_pCancelButton->setExplicitFocusOrder (2);
 
     m_pHidCtrl = new HidCtrl();
-    m_pHidCtrl->initialize (this, 1);
+    m_pHidCtrl->initialize (this, 1, adoptLocation);
     m_exchangePause = juce::SystemStats::getOperatingSystemType() <= 0x106;
 }
 
