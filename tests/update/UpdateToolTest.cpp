@@ -316,7 +316,7 @@ TEST_F (UpdateToolTest, CtrlCDuringTransferOnceWarnsTwiceStops)
         SCOPED_TRACE (c.interrupts);
         const int id = plug (std::to_string (2 + (int) sims.size()), 0x20250101, "1.00", {}, 3);
         ToolProcess p (toolWithFile ({ "--yes", "--json" }));
-        ASSERT_TRUE (p.waitForOutput ("\"block\":2", kRunMs)) << p.out() << p.err();
+        ASSERT_TRUE (p.waitForOutput ("\"block\": 2", kRunMs)) << p.out() << p.err();
         p.interrupt();
         ASSERT_TRUE (p.waitForError ("Press Ctrl-C again within 5 seconds", 5000)) << p.err();
         if (c.interrupts == 2)

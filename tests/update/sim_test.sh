@@ -19,5 +19,5 @@ echo "$out" | grep -q "restarted: yes" || fail "no restart: $out"
 
 out=$("$SIM" run --unplugged -- "$UPDATE" --yes --json --file "$DIR/qdxvemo4__v123.bin"); rc=$?
 [ $rc -eq 33 ] || fail "no controller: exit $rc: $out"
-echo "$out" | grep -q '"error_id":"0x0E21"' || fail "no controller: $out"
+echo "$out" | grep -q '"error_id": "0x0E21"' || fail "no controller: $out"
 echo "all passed"
