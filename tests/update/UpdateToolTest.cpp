@@ -265,13 +265,31 @@ TEST_F (UpdateToolTest, JsonLinesTellFoundProgressAndResult)
     EXPECT_EQ (str (result["firmware"]["date"]), "2026-12-12");
 }
 
-TEST_F (UpdateToolTest, RestartThatNeverComesBackIsNotVerified)
+// "It said success but the version did not change": the controller that
+// never comes back, and the one that comes back with its old firmware.
+TEST_F (UpdateToolTest, UpdateThatDidNotTakeIsNotVerified)
 {
-    plug ("2", 0x20250101, "1.00", { "end:leave-before" });
-    ToolProcess p (toolWithFile ({ "--yes", "--restart-wait", "2" }));
+    {
+        plug ("2", 0x20250101, "1.00", { "end:leave-before" });
+        ToolProcess p (toolWithFile ({ "--yes", "--restart-wait", "2" }));
+        ASSERT_EQ (p.wait (kRunMs), 70) << p.out() << p.err();
+        EXPECT_NE (p.out().find ("1-2: not verified: the controller did not come back within 2 s"), std::string::npos)
+            << p.out();
+    }
+    bus.setRestartDelay (1500);
+    const int id = plug ("3");
+    ToolProcess p (toolWithFile ({ "--yes", "--json" }));
+    ASSERT_TRUE (bus.waitForPlugCount (id, 1, 1000));
+    ASSERT_TRUE (p.waitForOutput ("\"image\": 2", kRunMs)) << p.out();
+    ASSERT_TRUE (bus.waitForUnplugged (id, kRunMs)); // restarting
+    bus.withSimulator (id, [] (sim::Simulator& s) { s.setDateAndVersion (0x20250101, "1.00"); });
     ASSERT_EQ (p.wait (kRunMs), 70) << p.out() << p.err();
-    EXPECT_NE (p.out().find ("1-2: not verified"), std::string::npos) << p.out();
-    EXPECT_NE (p.out().find ("did not come back within 2 s"), std::string::npos) << p.out();
+    const auto results = events (jsonLines (p.out()), "result");
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (str (results[0]["outcome"]), "not verified");
+    EXPECT_EQ (str (results[0]["firmware"]["version"]), "1.00");
+    EXPECT_EQ (str (results[0]["firmware"]["date"]), "2025-01-01");
+    EXPECT_EQ (counters (id).restarts, 1);
 }
 
 TEST_F (UpdateToolTest, WatchUpdatesControllersAsTheyComeAndSkipsUpToDate)
