@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <deque>
+#include <filesystem>
 #include <sstream>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -237,6 +238,31 @@ TEST_F (UpdateToolTest, ListShowsEachControllerOrWhyNot)
                                               "1-3  refused (error ID 0x0E33)",
                                               "1-4  version 2.00  date 2024-06-30" };
     EXPECT_EQ (lines (p.out()), expected);
+}
+
+// As an ordinary user, with the udev rule's access for one controller only:
+// the other is listed with the reason its node could not be opened.
+TEST_F (UpdateToolTest, ListTellsAControllerWithoutAccess)
+{
+    const int allowed = plug ("2");
+    const int denied = plug ("3");
+    namespace fs = std::filesystem;
+    const auto everyone = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
+    fs::permissions (bus.rootDir(), everyone, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator (bus.rootDir()))
+        if (! entry.is_symlink()) // the node's terminal keeps its own mode
+            fs::permissions (entry.path(), everyone, fs::perm_options::add);
+    const auto terminal = [this] (int id) { return fs::canonical (bus.rootDir() + bus.nodePath (id)); };
+    fs::permissions (terminal (allowed), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                     | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions (terminal (denied), fs::perms::owner_read | fs::perms::owner_write);
+
+    ToolProcess p ({ "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", QDX_UPDATE_TOOL, "--list" });
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    const std::vector<std::string> expected { "1-2  version 1.00  date 2025-01-01",
+                                              "1-3  no access: permission denied" };
+    EXPECT_EQ (lines (p.out()), expected) << p.err();
+    EXPECT_EQ (counters (denied).exchanges, 0);
 }
 
 TEST_F (UpdateToolTest, JsonLinesTellFoundProgressAndResult)
