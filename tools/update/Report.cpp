@@ -88,24 +88,18 @@ void Report::warn (const std::string& text)
     std::fprintf (stderr, "qdxvemo4-update: %s\n", text.c_str());
 }
 
+void Report::writeJson (juce::DynamicObject* object)
+{
+    std::fprintf (m_out, "%s\n", juce::JSON::toString (juce::var (object), true).toRawUTF8());
+    std::fflush (m_out);
+}
+
 void Report::found (const Found& f)
 {
     endProgressLine();
     if (m_style == Style::Json)
-    {
-        auto* o = event ("found", f.location);
-        o->setProperty ("device", firmwareVar (f.device));
-        if (f.file.known)
-            o->setProperty ("file", firmwareVar (f.file));
-        if (! f.filePath.empty())
-            o->setProperty ("path", juce::String (f.filePath));
-        if (! f.reason.empty())
-            o->setProperty ("reason", juce::String (f.reason));
-        if (f.errorId != 0)
-            o->setProperty ("error_id", juce::String (errorText (f.errorId)));
-        std::fprintf (m_out, "%s\n", juce::JSON::toString (juce::var (o), true).toRawUTF8());
-    }
-    else if (! f.reason.empty())
+        return foundJson (f);
+    if (! f.reason.empty())
         std::fprintf (m_out, "%s  %s\n", f.location.c_str(), f.reason.c_str());
     else if (! f.file.known)
         std::fprintf (m_out, "%s  version %s  date %s\n", f.location.c_str(), f.device.version.c_str(),
@@ -116,39 +110,57 @@ void Report::found (const Found& f)
     std::fflush (m_out);
 }
 
+void Report::foundJson (const Found& f)
+{
+    auto* o = event ("found", f.location);
+    o->setProperty ("device", firmwareVar (f.device));
+    if (f.file.known)
+        o->setProperty ("file", firmwareVar (f.file));
+    if (! f.filePath.empty())
+        o->setProperty ("path", juce::String (f.filePath));
+    if (! f.reason.empty())
+        o->setProperty ("reason", juce::String (f.reason));
+    if (f.errorId != 0)
+        o->setProperty ("error_id", juce::String (errorText (f.errorId)));
+    writeJson (o);
+}
+
 void Report::progress (const Progress& p)
 {
-    const int percent = (int) (p.fraction * 100.0);
     const std::string where = "image " + std::to_string (p.image) + "  block " + std::to_string (p.block) + "/"
                               + std::to_string (p.blocks);
     if (m_style == Style::Terminal)
-    {
-        const int filled = (int) (p.fraction * 30.0);
-        std::fprintf (m_out, "\r[%s%s] %3d%%  %s  %s left\033[K", std::string ((size_t) filled, '#').c_str(),
-                      std::string ((size_t) (30 - filled), '-').c_str(), percent, where.c_str(),
-                      duration (p.secondsLeft).c_str());
-        m_barShown = true;
-    }
-    else
-    {
-        if (where == m_lastBlock) // one line per block
-            return;
-        m_lastBlock = where;
-        if (m_style == Style::Lines)
-            std::fprintf (m_out, "%s  %3d%%  %s  %s left\n", p.location.c_str(), percent, where.c_str(),
-                          duration (p.secondsLeft).c_str());
-        else
-        {
-            auto* o = event ("progress", p.location);
-            o->setProperty ("image", p.image);
-            o->setProperty ("block", p.block);
-            o->setProperty ("blocks", p.blocks);
-            o->setProperty ("percent", percent);
-            o->setProperty ("seconds_left", p.secondsLeft < 0 ? juce::var() : juce::var ((int) (p.secondsLeft + 0.5)));
-            std::fprintf (m_out, "%s\n", juce::JSON::toString (juce::var (o), true).toRawUTF8());
-        }
-    }
+        return progressBar (p, where);
+    if (where == m_lastBlock) // one line per block
+        return;
+    m_lastBlock = where;
+    if (m_style == Style::Json)
+        return progressJson (p);
+    std::fprintf (m_out, "%s  %3d%%  %s  %s left\n", p.location.c_str(), (int) (p.fraction * 100.0), where.c_str(),
+                  duration (p.secondsLeft).c_str());
     std::fflush (m_out);
+}
+
+// Redrawn in place: carriage return, the bar, and the rest of the line erased.
+void Report::progressBar (const Progress& p, const std::string& where)
+{
+    const int filled = (int) (p.fraction * 30.0);
+    std::fprintf (m_out, "\r[%s%s] %3d%%  %s  %s left\033[K", std::string ((size_t) filled, '#').c_str(),
+                  std::string ((size_t) (30 - filled), '-').c_str(), (int) (p.fraction * 100.0), where.c_str(),
+                  duration (p.secondsLeft).c_str());
+    std::fflush (m_out);
+    m_barShown = true;
+}
+
+void Report::progressJson (const Progress& p)
+{
+    auto* o = event ("progress", p.location);
+    o->setProperty ("image", p.image);
+    o->setProperty ("block", p.block);
+    o->setProperty ("blocks", p.blocks);
+    o->setProperty ("percent", (int) (p.fraction * 100.0));
+    o->setProperty ("seconds_left", p.secondsLeft < 0 ? juce::var() : juce::var ((int) (p.secondsLeft + 0.5)));
+    writeJson (o);
 }
 
 void Report::result (const Result& r)
@@ -156,27 +168,27 @@ void Report::result (const Result& r)
     endProgressLine();
     m_lastBlock.clear();
     if (m_style == Style::Json)
-    {
-        auto* o = event ("result", r.location);
-        o->setProperty ("outcome", juce::String (r.outcome));
-        if (r.errorId != 0)
-            o->setProperty ("error_id", juce::String (errorText (r.errorId)));
-        o->setProperty ("exit_status", r.exitStatus);
-        o->setProperty ("firmware", firmwareVar (r.found));
-        if (! r.detail.empty())
-            o->setProperty ("detail", juce::String (r.detail));
-        std::fprintf (m_out, "%s\n", juce::JSON::toString (juce::var (o), true).toRawUTF8());
-    }
-    else
-    {
-        std::string line = (r.location.empty() ? std::string ("-") : r.location) + ": " + r.outcome;
-        if (r.errorId != 0)
-            line += ": error ID " + errorText (r.errorId) + " (" + errorMeaning (r.errorId) + ")";
-        if (r.found.known)
-            line += ": firmware " + firmwareText (r.found);
-        if (! r.detail.empty())
-            line += ": " + r.detail;
-        std::fprintf (m_out, "%s\n", line.c_str());
-    }
+        return resultJson (r);
+    std::string line = (r.location.empty() ? std::string ("-") : r.location) + ": " + r.outcome;
+    if (r.errorId != 0)
+        line += ": error ID " + errorText (r.errorId) + " (" + errorMeaning (r.errorId) + ")";
+    if (r.found.known)
+        line += ": firmware " + firmwareText (r.found);
+    if (! r.detail.empty())
+        line += ": " + r.detail;
+    std::fprintf (m_out, "%s\n", line.c_str());
     std::fflush (m_out);
+}
+
+void Report::resultJson (const Result& r)
+{
+    auto* o = event ("result", r.location);
+    o->setProperty ("outcome", juce::String (r.outcome));
+    if (r.errorId != 0)
+        o->setProperty ("error_id", juce::String (errorText (r.errorId)));
+    o->setProperty ("exit_status", r.exitStatus);
+    o->setProperty ("firmware", firmwareVar (r.found));
+    if (! r.detail.empty())
+        o->setProperty ("detail", juce::String (r.detail));
+    writeJson (o);
 }

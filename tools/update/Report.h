@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+namespace juce { class DynamicObject; }
+
 // What qdxvemo4-update tells: on a terminal a one-line progress bar, in a pipe
 // one line per block, with --json one JSON object per line (events "found",
 // "progress", "result"). Results and findings go to standard output,
@@ -61,6 +63,12 @@ public:
     static std::string errorMeaning (int errorId);
 
 private:
+    void writeJson (juce::DynamicObject* object); // takes it over
+    void foundJson (const Found& f);
+    void progressBar (const Progress& p, const std::string& where);
+    void progressJson (const Progress& p);
+    void resultJson (const Result& r);
+
     Style m_style;
     std::FILE* m_out;
     bool m_barShown = false;

@@ -238,16 +238,21 @@ Result Session::checkDevice (const std::string& where)
         m_host->stop();
         return { where, "up to date", 0, 0, deviceFirmware(), {} };
     }
-    if (! m_options.yes && ! ask())
-    {
-        m_host->stop();
-        if (m_interrupted)
-            return { where, "interrupted", 0, kExitInterrupted, {}, "nothing was written" };
-        const int now = m_host->status();
-        return now == UPD_READY ? Result { where, "declined", 0, kExitDeclined, {}, "nothing was written" }
-                                : failure (where, now);
-    }
-    return {};
+    return m_options.yes ? Result {} : confirm (where);
+}
+
+// Anything but yes leaves the controller as it was: the thread stops at
+// status 1, before any request of the transfer.
+Result Session::confirm (const std::string& where)
+{
+    if (ask())
+        return {};
+    m_host->stop();
+    if (m_interrupted)
+        return { where, "interrupted", 0, kExitInterrupted, {}, "nothing was written" };
+    const int now = m_host->status();
+    return now == UPD_READY ? Result { where, "declined", 0, kExitDeclined, {}, "nothing was written" }
+                            : failure (where, now);
 }
 
 bool Session::upToDate() const
@@ -335,23 +340,30 @@ void Session::showProgress (const std::string& where, Clock::time_point started,
     m_report.progress ({ where, position.image, position.block, position.blocks, fraction, left });
 }
 
-// The controller restarts after the end-of-update request. It must leave,
-// come back and report the file's version and date stamp, all within the
-// restart wait.
+// The controller restarts after the end-of-update request: it leaves the bus
+// and comes back at the same location. True once a component bound to that
+// location has adopted it again, within the restart wait.
+bool Session::awaitRestart (long location)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds (m_options.restartWaitSeconds);
+    auto remaining = [&deadline] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        return (int) std::max<long long> (0, left);
+    };
+    const bool left = pumpUntil ([this] { return ! m_host->connected() || m_interrupted; }, remaining());
+    m_host.reset(); // one device link at a time
+    m_host = std::make_unique<UpdateHost> (location);
+    return left && pumpUntil ([this] { return m_host->connected() || m_interrupted; }, remaining());
+}
+
+// Verified only when the controller came back and reports the file's version
+// and date stamp, asked with the engine's own queries.
 Result Session::verify (long location, const Firmware& expected)
 {
     m_phase = Phase::Verifying;
-    const int waitMs = m_options.restartWaitSeconds * 1000;
-    const auto deadline = Clock::now() + std::chrono::milliseconds (waitMs);
-    auto remaining = [&deadline] {
-        return (int) std::max<long long> (0, std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count());
-    };
     const std::string where = hidLocationText (location);
     Result r { where, "not verified", 0, kExitNotVerified, {}, {} };
-    const bool left = pumpUntil ([this] { return ! m_host->connected() || m_interrupted; }, waitMs);
-    m_host.reset(); // one device link at a time
-    m_host = std::make_unique<UpdateHost> (location);
-    const bool back = left && pumpUntil ([this] { return m_host->connected() || m_interrupted; }, remaining());
+    const bool back = awaitRestart (location);
     if (m_interrupted)
         return { where, "interrupted", 0, kExitInterrupted, {}, "the update was sent; it was not verified" };
     if (! back)

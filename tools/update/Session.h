@@ -34,6 +34,8 @@ private:
     Result updateAt (long location);
     Result checkDevice (const std::string& where);
     Result transfer (const std::string& where);
+    Result confirm (const std::string& where);
+    bool awaitRestart (long location);
     Result verify (long location, const Firmware& expected);
     Result failure (const std::string& where, int status) const;
     bool ask();
