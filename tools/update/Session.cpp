@@ -215,7 +215,8 @@ Result Session::updateAt (long location)
 Result Session::failure (const std::string& where, int status) const
 {
     Result r { where, "failed", status, exitStatusOfError (status), {}, {} };
-    if (status == ERR_NOT_CONNECTED && m_host != nullptr)
+    // The 0xE2x group: no usable controller. Say why the node was not opened.
+    if ((status & 0xFF0) == 0xE20 && m_host != nullptr)
         r.detail = nodeFailureText (m_host->openFailure());
     return r;
 }
