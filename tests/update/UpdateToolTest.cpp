@@ -437,7 +437,7 @@ TEST_F (UpdateToolTest, UpdateFileBesideTheExecutableOrNamed)
     const juce::File copy = folder.file ("qdxvemo4-update");
     ASSERT_TRUE (juce::File (QDX_UPDATE_TOOL).copyFileTo (copy));
     copy.setExecutePermission (true);
-    plug ("2");
+    const int id = plug ("2");
     {
         ToolProcess p ({ copy.getFullPathName().toStdString(), "--yes" });
         ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
@@ -445,7 +445,18 @@ TEST_F (UpdateToolTest, UpdateFileBesideTheExecutableOrNamed)
     }
     const juce::File shortFile = folder.file ("short.bin");
     shortFile.replaceWithData (file.data(), 1000);
-    ToolProcess p (tool ({ "--yes", "--file", shortFile.getFullPathName().toStdString() }));
-    ASSERT_EQ (p.wait (kRunMs), 3) << p.out() << p.err(); // 0x0E03, wrong size
-    EXPECT_NE (p.out().find ("error ID 0x0E03"), std::string::npos) << p.out();
+    struct Case
+    {
+        juce::File named;
+        int exit;
+        const char* errorId;
+    };
+    for (const auto& c : { Case { shortFile, 3, "0x0E03" },                    // wrong size
+                           Case { folder.file ("missing.bin"), 1, "0x0E01" } }) // no such file
+    {
+        ToolProcess p (tool ({ "--yes", "--file", c.named.getFullPathName().toStdString() }));
+        ASSERT_EQ (p.wait (kRunMs), c.exit) << p.out() << p.err();
+        EXPECT_NE (p.out().find (std::string ("error ID ") + c.errorId), std::string::npos) << p.out();
+    }
+    EXPECT_EQ (counters (id).restarts, 1) << "only the update with the file beside the executable";
 }
