@@ -71,13 +71,18 @@ juce::File UpdateHost::updFile() const
     return m_component->m_updFileValid == 8 ? m_component->m_updImage[0].m_file : juce::File();
 }
 
+// The update thread moves to the next image before it resets the block
+// offset; read the other way round, a pair is either consistent or has an
+// offset beyond the image (the previous image's last block), which is left out.
 UpdateHost::Position UpdateHost::position() const
 {
     const auto& mc = *m_component;
+    const int offset = mc.m_run.readOffset.load();
     Position p;
     p.image = std::min (mc.m_curUpdKind.load(), 2);
     const juce::int64 size = mc.m_updImage[p.image].m_size;
     p.blocks = (int) ((size + frames::kBlockSize - 1) / frames::kBlockSize);
-    p.block = std::min (mc.m_run.readOffset.load() / (int) frames::kBlockSize + 1, std::max (p.blocks, 1));
+    p.block = offset / (int) frames::kBlockSize + 1;
+    p.consistent = offset < size;
     return p;
 }

@@ -55,6 +55,7 @@ public:
     struct Position
     {
         int image = 0, block = 0, blocks = 0;
+        bool consistent = false; // false while the thread moves to the next image
     };
     Position position() const;
 

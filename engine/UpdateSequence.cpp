@@ -224,6 +224,8 @@ MainComponent::Exit MainComponent::StepBlockPoll (int& pause)
         m_run.readOffset += (int) frames::kBlockSize;
     else
     {
+        // The image first, then the offset: UpdateHost reads them in the
+        // other order to tell a half-made move.
         m_curUpdKind = ++m_run.updKind;
         m_run.alreadySentDataSize = 0;
         m_run.readOffset = 0;

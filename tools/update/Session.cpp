@@ -323,15 +323,11 @@ Result Session::transfer (const std::string& where)
     return failure (where, status);
 }
 
-// The image and the block offset are published one after the other: a
-// position counts once two looks a tick apart agree.
 void Session::showProgress (const std::string& where, Clock::time_point started, double startedAt)
 {
     const auto now = Clock::now();
     const auto position = m_host->position();
-    const bool settled = position.image == m_lastPosition.image && position.block == m_lastPosition.block;
-    m_lastPosition = position;
-    if (! settled || (m_report.style() == Report::Style::Terminal && now - m_lastBar < std::chrono::milliseconds (100)))
+    if (! position.consistent || (m_report.style() == Report::Style::Terminal && now - m_lastBar < std::chrono::milliseconds (100)))
         return;
     m_lastBar = now;
     const double fraction = m_host->progress();

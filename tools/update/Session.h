@@ -57,5 +57,4 @@ private:
     bool m_armed = false;           // a first Ctrl-C during the transfer
     Clock::time_point m_armedAt;
     Clock::time_point m_lastBar;
-    UpdateHost::Position m_lastPosition;
 };
