@@ -159,6 +159,19 @@ TEST_F (UpdateToolTest, UpdatesAndVerifiesWithOneLinePerBlock)
     EXPECT_EQ (counters (id).restarts, 1);
 }
 
+// After its restart the controller's old node can still be listed for a
+// moment: adopted and asked, it goes away unanswered; the controller is asked
+// again once it is back.
+TEST_F (UpdateToolTest, OldNodeListedDuringTheRestartIsNotTakenForTheAnswer)
+{
+    bus.setRemovalLag (300);
+    const int id = plug ("2");
+    ToolProcess p (toolWithFile ({ "--yes" }));
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("1-2: verified: firmware 1.23 (2026-12-12)"), std::string::npos) << p.out();
+    EXPECT_EQ (counters (id).restarts, 1);
+}
+
 // The window updates a controller that holds the file's date stamp too
 // (images 1 and 2 only); so does the command, and the result is verified.
 TEST_F (UpdateToolTest, FileVersionAlreadyOnControllerStillUpdates)

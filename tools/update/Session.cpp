@@ -338,35 +338,47 @@ void Session::showProgress (const std::string& where, Clock::time_point started,
 }
 
 // The controller restarts after the end-of-update request: it leaves the bus
-// and comes back at the same location. True once a component bound to that
-// location has adopted it again, within the restart wait.
-bool Session::awaitRestart (long location)
+// and comes back at the same location. A link bound to that location adopts
+// it and asks it with the engine's queries. Right after the departure the
+// old node can still be listed for a moment and be adopted: when the adopted
+// node goes away during the questions, a fresh link waits and asks again.
+// True once a controller answered or refused, within the restart wait.
+bool Session::askWhenBack (long location)
 {
     const auto deadline = Clock::now() + std::chrono::seconds (m_options.restartWaitSeconds);
     auto remaining = [&deadline] {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
         return (int) std::max<long long> (0, left);
     };
-    const bool left = pumpUntil ([this] { return ! m_host->connected() || m_interrupted; }, remaining());
-    m_host.reset(); // one device link at a time
-    m_host = std::make_unique<UpdateHost> (location);
-    return left && pumpUntil ([this] { return m_host->connected() || m_interrupted; }, remaining());
+    if (! pumpUntil ([this] { return ! m_host->connected() || m_interrupted; }, remaining()))
+        return false; // it never left: it did not restart
+    while (! m_interrupted)
+    {
+        m_host.reset(); // one device link at a time
+        m_host = std::make_unique<UpdateHost> (location);
+        if (! pumpUntil ([this] { return m_host->connected() || m_interrupted; }, remaining()) || m_interrupted)
+            return false;
+        m_host->queryDevice();
+        pumpUntil ([this] { return ! m_host->running() || ! m_host->connected(); }, kCheckTimeoutMs);
+        if (m_host->connected())
+            return true;
+        m_host->stop();
+    }
+    return false;
 }
 
 // Verified only when the controller came back and reports the file's version
-// and date stamp, asked with the engine's own queries.
+// and date stamp.
 Result Session::verify (long location, const Firmware& expected)
 {
     m_phase = Phase::Verifying;
     const std::string where = hidLocationText (location);
     Result r { where, "not verified", 0, kExitNotVerified, {}, {} };
-    const bool back = awaitRestart (location);
+    const bool back = askWhenBack (location);
     if (m_interrupted)
         return { where, "interrupted", 0, kExitInterrupted, {}, "the update was sent; it was not verified" };
     if (! back)
         return r.detail = "the controller did not come back within " + std::to_string (m_options.restartWaitSeconds) + " s", r;
-    m_host->queryDevice();
-    pumpUntil ([this] { return ! m_host->running(); }, kCheckTimeoutMs);
     if (m_host->status() != UPD_IDLE)
         return r.errorId = m_host->status(), r.detail = "the restarted controller could not be asked", r;
     r.found = deviceFirmware();

@@ -35,7 +35,7 @@ private:
     Result checkDevice (const std::string& where);
     Result transfer (const std::string& where);
     Result confirm (const std::string& where);
-    bool awaitRestart (long location);
+    bool askWhenBack (long location);
     Result verify (long location, const Firmware& expected);
     Result failure (const std::string& where, int status) const;
     bool ask();
