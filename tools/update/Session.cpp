@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "ExitStatus.h"
+
 #include "hid/HidLocation.h"
 #include "hid/HidUtil.h"
 
@@ -22,15 +24,7 @@ constexpr int kControllerType = 1;
 constexpr int kCheckTimeoutMs = 60000; // two exchanges of at most 10 s each, with room
 constexpr int kSecondInterruptSeconds = 5;
 constexpr int kWatchPollMs = 250;
-constexpr int kExitDeclined = 10;
-constexpr int kExitUsage = 64;
-constexpr int kExitNotVerified = 70;
-constexpr int kExitInterrupted = 130;
-
-int exitStatusOfError (int errorId)
-{
-    return errorId & 0xFF;
-}
+using namespace exitstatus;
 
 std::string nodeFailureText (int failure)
 {
@@ -128,7 +122,7 @@ int Session::list()
     for (long location : locations)
     {
         if (m_interrupted)
-            return kExitInterrupted;
+            return kInterrupted;
         m_report.found (query (location));
     }
     return 0;
@@ -165,7 +159,7 @@ int Session::updateOne()
 {
     long location = 0;
     if (! pickController (location))
-        return kExitUsage;
+        return kUsage;
     const Result r = updateAt (location);
     m_report.result (r);
     return r.exitStatus;
@@ -214,7 +208,7 @@ Result Session::updateAt (long location)
 
 Result Session::failure (const std::string& where, int status) const
 {
-    Result r { where, "failed", status, exitStatusOfError (status), {}, {} };
+    Result r { where, "failed", status, ofError (status), {}, {} };
     // The 0xE2x group: no usable controller. Say why the node was not opened.
     if ((status & 0xFF0) == 0xE20 && m_host != nullptr)
         r.detail = nodeFailureText (m_host->openFailure());
@@ -230,14 +224,14 @@ Result Session::checkDevice (const std::string& where)
     pumpUntil ([this] { return m_host->status() != UPD_IDLE || m_interrupted; }, kCheckTimeoutMs);
     const int status = m_host->status();
     if (m_interrupted)
-        return { where, "interrupted", 0, kExitInterrupted, {}, "nothing was written" };
+        return { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
     if (status != UPD_READY)
         return failure (where, status);
     m_report.found ({ where, deviceFirmware(), fileFirmware(), m_host->updFile().getFullPathName().toStdString(), {}, 0 });
     if (m_options.watch && upToDate())
     {
         m_host->stop();
-        return { where, "up to date", 0, 0, deviceFirmware(), {} };
+        return { where, "up to date", 0, kVerified, deviceFirmware(), {} };
     }
     return m_options.yes ? Result {} : confirm (where);
 }
@@ -250,9 +244,9 @@ Result Session::confirm (const std::string& where)
         return {};
     m_host->stop();
     if (m_interrupted)
-        return { where, "interrupted", 0, kExitInterrupted, {}, "nothing was written" };
+        return { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
     const int now = m_host->status();
-    return now == UPD_READY ? Result { where, "declined", 0, kExitDeclined, {}, "nothing was written" }
+    return now == UPD_READY ? Result { where, "declined", 0, kDeclined, {}, "nothing was written" }
                             : failure (where, now);
 }
 
@@ -319,7 +313,7 @@ Result Session::transfer (const std::string& where)
     if (status == UPD_COMPLETE)
         return {};
     if (m_interrupted)
-        return { where, "interrupted", 0, kExitInterrupted, {}, "the controller needs the update again" };
+        return { where, "interrupted", 0, kInterrupted, {}, "the controller needs the update again" };
     return failure (where, status);
 }
 
@@ -373,10 +367,10 @@ Result Session::verify (long location, const Firmware& expected)
 {
     m_phase = Phase::Verifying;
     const std::string where = hidLocationText (location);
-    Result r { where, "not verified", 0, kExitNotVerified, {}, {} };
+    Result r { where, "not verified", 0, kNotVerified, {}, {} };
     const bool back = askWhenBack (location);
     if (m_interrupted)
-        return { where, "interrupted", 0, kExitInterrupted, {}, "the update was sent; it was not verified" };
+        return { where, "interrupted", 0, kInterrupted, {}, "the update was sent; it was not verified" };
     if (! back)
         return r.detail = "the controller did not come back within " + std::to_string (m_options.restartWaitSeconds) + " s", r;
     if (m_host->status() != UPD_IDLE)
@@ -384,7 +378,7 @@ Result Session::verify (long location, const Firmware& expected)
     r.found = deviceFirmware();
     if (r.found.date != expected.date || r.found.version != expected.version)
         return r.detail = "expected " + expected.version + " (" + Report::dateText (expected.date) + ")", r;
-    return { where, "verified", 0, 0, r.found, {} };
+    return { where, "verified", 0, kVerified, r.found, {} };
 }
 
 // --- --watch ----------------------------------------------------------------

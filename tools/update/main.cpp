@@ -1,4 +1,5 @@
 // qdxvemo4-update: the updater's update from a terminal or a script.
+#include "ExitStatus.h"
 #include "Interrupts.h"
 #include "Session.h"
 
@@ -9,8 +10,6 @@
 
 namespace
 {
-constexpr int kExitUsage = 64;
-
 Report::Style styleFor (const UpdateOptions& o)
 {
     if (o.json)
@@ -24,11 +23,11 @@ int main (int argc, char** argv)
     UpdateOptions options;
     std::string error;
     if (! parseUpdateOptions (argc, argv, options, error))
-        return std::fprintf (stderr, "qdxvemo4-update: %s\n\n%s", error.c_str(), kUpdateUsage), kExitUsage;
+        return std::fprintf (stderr, "qdxvemo4-update: %s\n\n%s", error.c_str(), kUpdateUsage), exitstatus::kUsage;
     if (options.help)
         return std::fputs (kUpdateUsage, stdout), 0;
     if (! options.list && ! options.yes && ! isatty (STDIN_FILENO))
-        return std::fputs ("qdxvemo4-update: no terminal to ask \"Update? [y/N]\" on: give --yes\n", stderr), kExitUsage;
+        return std::fputs ("qdxvemo4-update: no terminal to ask \"Update? [y/N]\" on: give --yes\n", stderr), exitstatus::kUsage;
 
     // The message thread without a window: the device link and the engine's
     // redraw requests are served by it; no display is needed.
