@@ -340,10 +340,12 @@ TEST_F (UpdateToolTest, WatchUpdatesControllersAsTheyComeAndSkipsUpToDate)
     ASSERT_TRUE (p.waitForOutputCount ("\"result\"", 1, kRunMs)) << p.out() << p.err();
     const int b = plug ("3", 0x20261212, "1.23");
     ASSERT_TRUE (p.waitForOutputCount ("\"result\"", 2, kRunMs)) << p.out() << p.err();
-    const int c = plug ("4", 0x20200101, "0.90");
-    ASSERT_TRUE (p.waitForOutputCount ("\"result\"", 3, kRunMs)) << p.out() << p.err();
+    // Ctrl-C during the third one's transfer: it is finished, then the watch ends.
+    const int c = plug ("4", 0x20200101, "0.90", {}, 2);
+    ASSERT_TRUE (p.waitForOutput ("\"location\": \"1-4\", \"image\": 0, \"block\": 2", kRunMs)) << p.out();
     p.interrupt();
-    ASSERT_EQ (p.wait (10000), 0) << p.out() << p.err();
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.err().find ("the watch ends after this controller"), std::string::npos) << p.err();
 
     const auto results = events (jsonLines (p.out()), "result");
     ASSERT_EQ (results.size(), 3u) << p.out();
