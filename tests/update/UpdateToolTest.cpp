@@ -80,11 +80,11 @@ protected:
         auto& s = sims.emplace_back();
         s.setDateAndVersion (date, version);
         s.setBusyPolls (busyPolls);
-        for (const auto& spec : faults)
+        for (const auto& faultText : faults)
         {
             sim::Fault f;
             std::string error;
-            EXPECT_TRUE (sim::parseFault (spec, f, error)) << error;
+            EXPECT_TRUE (sim::parseFault (faultText, f, error)) << error;
             s.faults().add (f);
         }
         sim::UsbPlace place;
