@@ -70,7 +70,8 @@ bool MainComponent::CheckDeviceVersion()
     if (! frames::stampInRange (answer.data()))
         return storeStatus (m_status, ERR_DEVICE_VERSION), false;
 
-    const bool mainUpToDate = frames::versionAnswerStamp (answer.data()) == m_fileDate;
+    m_deviceDate = frames::versionAnswerStamp (answer.data());
+    const bool mainUpToDate = m_deviceDate == m_fileDate;
     m_updImage[0].m_state = mainUpToDate ? IMAGE_UP_TO_DATE : IMAGE_WRITE;
     if (mainUpToDate)
         m_updImage[2].m_size = kShortImage2Size;

@@ -80,6 +80,13 @@ MainComponent::Exit MainComponent::StepCheckDevice()
 {
     if (! CheckDeviceMode())
         return Exit::Settle;
+    if (m_deviceQueryOnly)
+    {
+        // Without a valid update file the mode check asked no version.
+        if (m_updFileValid != 8)
+            CheckDeviceVersion();
+        return Exit::End;
+    }
     for (const auto& image : m_updImage)
         if (image.m_state == IMAGE_WRITE)
             m_totalSize += image.m_size;
@@ -218,6 +225,8 @@ MainComponent::Exit MainComponent::StepBlockPoll (int& pause)
         m_run.readOffset += (int) frames::kBlockSize;
     else
     {
+        // The image first, then the offset: UpdateHost reads them in the
+        // other order to tell a half-made move.
         m_curUpdKind = ++m_run.updKind;
         m_run.alreadySentDataSize = 0;
         m_run.readOffset = 0;

@@ -12,7 +12,7 @@ HidCtrl::~HidCtrl()
     finalize();
 }
 
-bool HidCtrl::initialize (HidHandler* handler, int type)
+bool HidCtrl::initialize (HidHandler* handler, int type, long location)
 {
     if (m_pHidUtil.load() != nullptr)
         return false; // already initialised: keep the link that works
@@ -29,12 +29,19 @@ bool HidCtrl::initialize (HidHandler* handler, int type)
         delete util;
         return false;
     }
+    util->adoptOnlyAt (location);
     m_pHidUtil.store (util);
     m_connected = util->deviceMatching() ? 1 : 0;
     if (m_connected == 0)
         return false;
     m_version = util->deviceVersion();
     return true;
+}
+
+int HidCtrl::lastOpenFailure() const
+{
+    const HidUtil* util = m_pHidUtil.load();
+    return util != nullptr ? static_cast<int> (util->lastOpenFailure()) : 0;
 }
 
 // Announces itself before reading the pointer, so that finalize, which

@@ -24,8 +24,13 @@ public:
     HidCtrl& operator= (const HidCtrl&) = delete;
 
     // True when a controller is adopted now. False with no controller
-    // attached still leaves the arrival notification armed.
-    bool initialize (HidHandler* handler, int type);
+    // attached still leaves the arrival notification armed. A location other
+    // than 0 adopts only the controller at that USB location.
+    bool initialize (HidHandler* handler, int type, long location = 0);
+
+    // Why the last matching controller could not be opened (a HidResult);
+    // 0 when none failed or there is no link.
+    int lastOpenFailure() const;
 
     // Sends one output report (report ID 0 and the bytes). False when not
     // connected, after finalize, or when the whole report could not be sent.

@@ -19,16 +19,16 @@ constexpr std::size_t kReportBufSize = 64;
 // permissions udev is about to grant, but udev announces the device to our
 // monitor (group "udev") only once its rules have run, and that arrival
 // tries the open again.
-bool openForReports (HidDeviceRef device)
+HidResult openForReports (HidDeviceRef device)
 {
     const HidResult result = hidPlatform().openDevice (device);
     if (result == kHidSuccess)
-        return true;
+        return result;
     std::fprintf (stderr,
                   "HidUtil: cannot open the controller's node %s: %s. The udev rule "
                   "packaging/70-qdxvemo4.rules grants the desktop user access to it.\n",
                   hidPlatform().getNodePath (device), hidResultText (result));
-    return false;
+    return result;
 }
 } // namespace
 
@@ -58,15 +58,23 @@ bool HidUtil::initialize (HidHandler* handler, int type)
     return true;
 }
 
-bool HidUtil::qdxvemo4Matching (HidDeviceRef device)
+bool HidUtil::isWantedController (HidDeviceRef device) const
 {
-    if (m_pDevice.load() != nullptr || m_deviceType < 0 || m_deviceType > 1)
+    if (m_deviceType < 0 || m_deviceType > 1)
         return false;
     if (IOHIDDevice_GetVendorID (device) != kMakerVendorId)
         return false;
     if (IOHIDDevice_GetProductID (device) != HidDeviceType[m_deviceType])
         return false;
-    if (! openForReports (device))
+    return m_adoptLocation == 0 || IOHIDDevice_GetLocationID (device) == m_adoptLocation;
+}
+
+bool HidUtil::qdxvemo4Matching (HidDeviceRef device)
+{
+    if (m_pDevice.load() != nullptr || ! isWantedController (device))
+        return false;
+    m_lastOpenFailure = openForReports (device);
+    if (m_lastOpenFailure != kHidSuccess)
     {
         noteUnopened (device);
         return false;
@@ -97,6 +105,18 @@ bool HidUtil::deviceMatching()
         hidPlatform().scheduleManager (gIOHIDManagerRef);
     }
     return adopted;
+}
+
+std::vector<long> HidUtil::controllerLocations (int type)
+{
+    std::vector<long> locations;
+    HidUtil lister;
+    if (! lister.initialize (nullptr, type)) // builds the snapshot, opens nothing
+        return locations;
+    for (HidDeviceRef device = HIDGetFirstDevice(); device != nullptr; device = HIDGetNextDevice (device))
+        if (lister.isWantedController (device))
+            locations.push_back (IOHIDDevice_GetLocationID (device));
+    return locations;
 }
 
 // Each hexadecimal digit of the version number reads as one decimal digit:

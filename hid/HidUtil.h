@@ -35,6 +35,17 @@ public:
     bool deviceOutput (unsigned char* data, unsigned long length);
     void finalize();
 
+    // Adopts only the controller at this USB location (IOHIDDevice_GetLocationID),
+    // on the initial scan and on arrivals alike; 0 adopts the first found.
+    // Set before deviceMatching.
+    void adoptOnlyAt (long location) { m_adoptLocation = location; }
+    // Why the last matching controller could not be opened; kHidSuccess when
+    // none failed.
+    HidResult lastOpenFailure() const { return m_lastOpenFailure; }
+    // The locations of the attached controllers of this type, in bus order.
+    // Needs no registered instance: it looks through a manager of its own.
+    static std::vector<long> controllerLocations (int type);
+
     static void Handle_DeviceMatchingCallback (void* context, HidResult result, void* sender, HidDeviceRef device);
     static void Handle_IOHIDDeviceRemovalCallback (void* context, HidResult result, void* sender);
     static void Handle_IOHIDDeviceIOHIDReportCallback (void* context, HidResult result, void* sender, int type,
@@ -46,6 +57,7 @@ private:
     void noteUnopened (HidDeviceRef device);
     void forgetUnopened (HidDeviceRef device);
     static void Handle_UnopenedRemovalCallback (void* context, HidResult result, void* sender);
+    bool isWantedController (HidDeviceRef device) const;
 
     HidHandler* m_pHandler = nullptr;
     int m_deviceType = 0;
@@ -58,4 +70,6 @@ private:
     // Controllers found whose node could not be opened, until they leave or
     // are adopted after all. Message thread only.
     std::vector<HidDeviceRef> m_unopened;
+    long m_adoptLocation = 0;
+    HidResult m_lastOpenFailure = kHidSuccess;
 };

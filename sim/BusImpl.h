@@ -45,6 +45,7 @@ struct VirtualBus::Impl
     int nextHidSequence = 1;
     int nextDevnum = 2;
     int restartDelayMs = 0;
+    int removalLagMs = 0;
 
     BusSlot& slot (int id) const;
     void attach (BusSlot& s);  // mutex held: builds sysfs and the node, "add" uevents

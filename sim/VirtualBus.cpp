@@ -85,6 +85,8 @@ void VirtualBus::Impl::detach (BusSlot& s)
     const std::string chain[] = { s.chain.hidraw, s.chain.hid, s.chain.interface, s.chain.usb };
     for (const auto& path : chain) // while the sysfs folders still exist
         umockdev_testbed_uevent (testbed, path.c_str(), "remove");
+    if (removalLagMs > 0)
+        usleep (useconds_t (removalLagMs) * 1000);
     for (const auto& path : chain)
         umockdev_testbed_remove_device (testbed, path.c_str());
     unlink ((root + s.chain.node).c_str());
@@ -212,5 +214,11 @@ void VirtualBus::setRestartDelay (int ms)
 {
     std::lock_guard<std::mutex> lock (m_impl->mutex);
     m_impl->restartDelayMs = ms;
+}
+
+void VirtualBus::setRemovalLag (int ms)
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    m_impl->removalLagMs = ms;
 }
 } // namespace sim

@@ -61,6 +61,10 @@ public:
 
     // How long a restarting controller stays away before it comes back.
     void setRestartDelay (int ms);
+    // How long a leaving device stays in sysfs, its node open but no longer
+    // served, after its "remove" events: a host that enumerates meanwhile
+    // still finds it, as one can on a busy machine.
+    void setRemovalLag (int ms);
 
     bool isPlugged (int id) const;
     int plugCount (int id) const; // how often the device has appeared on the bus

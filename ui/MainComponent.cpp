@@ -24,7 +24,7 @@ AlineButton* makeButton (const juce::String& text, MainComponent& owner)
 }
 }
 
-MainComponent::MainComponent()
+MainComponent::MainComponent (long adoptLocation)
     : juce::Thread ("UpdatingThread"),
       m_updFileDirectory (updfile::updateFileDirectory())
 {
@@ -61,7 +61,7 @@ MainComponent::MainComponent()
     m_pCancelButton->setExplicitFocusOrder (2);
 
     m_pHidCtrl = new HidCtrl();
-    m_pHidCtrl->initialize (this, kQdxVemo4DeviceType);
+    m_pHidCtrl->initialize (this, kQdxVemo4DeviceType, adoptLocation);
     // A pause after every exchange for Mac OS X 10.6 and older, the systems
     // that needed it: the test is never true on Linux.
     m_exchangePause = juce::SystemStats::getOperatingSystemType() <= 0x106;

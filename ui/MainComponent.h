@@ -25,7 +25,10 @@ class MainComponent : public juce::Component,
                       public juce::Button::Listener
 {
 public:
-    MainComponent();
+    // A location other than 0 binds the component to the controller at that
+    // USB location (a host serving several controllers); the window adopts
+    // as the device link finds.
+    explicit MainComponent (long adoptLocation = 0);
     ~MainComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -59,16 +62,18 @@ public:
 
 private:
     friend class MainComponentProbe; // white-box access for the tests
+    friend class UpdateHost;         // drives the engine without a window (engine/UpdateHost.h)
 
     // How a step of the update thread leaves its cycle.
     enum class Exit { NextCycle, End, Complete, Settle };
 
-    // Where the update thread stands in the images; touched only by it.
+    // Where the update thread stands in the images; written only by it. The
+    // block offset is also read by a host that reports the current block.
     struct RunCursor
     {
         int updKind = 0;
         juce::int64 alreadySentDataSize = 0;
-        int readOffset = 0;
+        std::atomic<int> readOffset { 0 };
     };
 
     // Wakes a waiting exchange whenever the thread is asked to stop, so that
@@ -172,6 +177,7 @@ private:
     StatusCell m_status { UPD_IDLE };
     juce::int32 m_updFileValid = 0;
     juce::uint32 m_fileDate = 0;
+    juce::uint32 m_deviceDate = 0; // the controller's date stamp, once its version query passed
     juce::String m_fileVersion, m_deviceVersion;
     juce::uint32 m_blockSum = 0;
     HidCtrl* m_pHidCtrl = nullptr;
@@ -187,6 +193,10 @@ private:
     RedrawRequest m_lastRedrawRequest; // update thread only
     ProgressFollower m_progressFollower { *this };
     juce::File m_updFileDirectory;   // beside the executable; tests point it elsewhere
+    juce::File m_updFileGiven;       // named by a host; validated instead of the directory's choice
+    // Set by a host before the thread starts: step 0 asks the controller
+    // only who it is (mode, version, date stamp) and the thread ends.
+    bool m_deviceQueryOnly = false;
     StopWaker m_stopWaker { m_responseEvent };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

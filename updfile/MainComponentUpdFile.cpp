@@ -4,7 +4,15 @@
 
 void MainComponent::CheckUpdFile()
 {
-    CheckUpdFileIn (m_updFileDirectory);
+    if (m_updFileGiven == juce::File())
+        CheckUpdFileIn (m_updFileDirectory);
+    else if (! m_updFileGiven.existsAsFile())
+    {
+        m_updFileValid = 0;
+        storeStatus (m_status, ERR_FILE_NOT_FOUND);
+    }
+    else
+        ApplyUpdFile (m_updFileGiven);
 }
 
 void MainComponent::CheckUpdFileIn (const juce::File& directory)

@@ -301,3 +301,30 @@ TEST_F (HidLinkTest, RemovalDuringSendsFromAnotherThread)
     EXPECT_EQ (racing.m_connected.load(), 0);
     racing.finalize();
 }
+
+// A host serving several controllers binds its link to one location: the
+// other controller is never adopted, also not when the chosen one restarts.
+TEST_F (HidLinkTest, AdoptsOnlyTheControllerAtTheChosenLocation)
+{
+    const int lower = bus.plugController (other, at (1, "1.2", 0x0200));
+    bus.plugForeign (at (1, "2", 0x0100, kMakerVendorId + 1, kQdxVemo4ProductId));
+    const int chosen = bus.plugController (device, at (1, "3", 0x0100));
+    const std::vector<long> attached { 0x01120000, 0x01300000 };
+    EXPECT_EQ (HidUtil::controllerLocations (1), attached) << "controllers only, in bus order";
+
+    ASSERT_TRUE (ctrl.initialize (&log, 1, 0x01300000));
+    EXPECT_EQ (ctrl.m_version, 100);
+    ASSERT_TRUE (send (kModeQuery));
+    ASSERT_TRUE (bus.waitForRequests (chosen, 1, 5000));
+
+    bus.unplug (chosen);
+    ASSERT_TRUE (waitFor ("removal"));
+    bus.unplug (lower);
+    bus.plugAgain (lower);
+    bus.plugAgain (chosen);
+    ASSERT_TRUE (waitFor ("matching"));
+    EXPECT_EQ (ctrl.m_version, 100);
+    EXPECT_TRUE (send (kModeQuery));
+    EXPECT_TRUE (bus.waitForRequests (chosen, 2, 5000));
+    EXPECT_TRUE (requestsOf (lower).empty());
+}

@@ -1,6 +1,7 @@
 #include "HidTestBench.h"
 
 #include "hid/HidEnum.h"
+#include "hid/HidLocation.h"
 #include "hid/HidUtil.h"
 #include "hid/linux/HidRecords.h"
 
@@ -213,4 +214,38 @@ TEST (HidLocation, HidIdGivesVendorAndProduct)
     EXPECT_FALSE (hidParseHidId ("0003:00001209", vendor, product));
     EXPECT_FALSE (hidParseHidId ("0003:00001209:000001A0x", vendor, product));
     EXPECT_FALSE (hidParseHidId (nullptr, vendor, product));
+}
+
+TEST (HidLocation, TextNamesTheLocationBothWays)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        long location;
+    };
+    const Case cases[] = {
+        { "1-2.4", true, 0x01240000 },
+        { "3-1", true, 0x03100000 },
+        { "2-1.2.3.4.5.6", true, 0x02123456 },
+        { "1-12", true, 0x01C00000 },
+        { "1-16", false, 0 },          // a port the packing cannot keep
+        { "1-1.2.3.4.5.6.7", false, 0 }, // deeper than the packing keeps
+        { "1-0", false, 0 },
+        { "1-2.", false, 0 },
+        { "-2", false, 0 },
+        { "usb7", false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        long location = 0;
+        EXPECT_EQ (hidLocationFromText (c.text, location), c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ (location, c.location);
+            EXPECT_EQ (hidLocationText (location), c.text);
+        }
+    }
+    EXPECT_EQ (hidLocationText (0), "");
 }

@@ -28,6 +28,7 @@ $TOP/font-licences/MotoyaLMaru-LICENSE.txt
 $TOP/font-licences/NotoSans-LICENSE.txt
 $TOP/font-licences/NotoSansCJK-LICENSE.txt
 $TOP/install-udev-rule.sh
+$TOP/qdxvemo4-update
 $TOP/qdxvemo4-updfile
 LIST
 check "the tarball holds one folder with exactly the shipped files" cmp -s "$WORK/listed" "$WORK/expected"
@@ -36,12 +37,12 @@ diff "$WORK/expected" "$WORK/listed" >&2
 mkdir "$WORK/unpacked"
 tar xzf "$TARBALL" -C "$WORK/unpacked" || die "unpacking"
 B="$WORK/unpacked/$TOP"
-for f in QDXVemo4UpdateProgram qdxvemo4-updfile install-udev-rule.sh; do
+for f in QDXVemo4UpdateProgram qdxvemo4-updfile qdxvemo4-update install-udev-rule.sh; do
     check "$f is executable in the bundle" test -x "$B/$f"
 done
 check "the bundled rule is the one generated for the build" \
     cmp -s "$B/70-qdxvemo4.rules" "$BUILD/packaging/70-qdxvemo4.rules"
-for f in QDXVemo4UpdateProgram qdxvemo4-updfile; do
+for f in QDXVemo4UpdateProgram qdxvemo4-updfile qdxvemo4-update; do
     check_runtime_libs "$B/$f" "$BUILD"
     check_portable "$B/$f"
     check "$f in the bundle is stripped" sh -c "! readelf -S '$B/$f' | grep -q '\.debug_info'"
@@ -64,5 +65,10 @@ if (cd "$WORK/elsewhere" && update_with_sim "$BUILD/tools/sim/qdxvemo4-sim" \
 else
     fail "the unpacked bundle did not update the simulated controller"
 fi
+
+# The command from a terminal finds the same file beside itself.
+check "the bundled qdxvemo4-update updates and verifies the simulated controller" \
+    sh -c "cd '$WORK/elsewhere' && '$BUILD/tools/sim/qdxvemo4-sim' run --date 20240131 --version 1.05 \
+           --expect '$B/qdxvemo4__v123.bin' -- '$B/qdxvemo4-update' --yes | grep -q ': verified: firmware 1.23'"
 
 finish

@@ -51,8 +51,10 @@ deb_files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $6}' | sed 's#^\./#/#' |
 sort >"$WORK/expected" <<LIST
 /usr/bin/QDXVemo4UpdateProgram
 /usr/bin/qdxvemo4-sim
+/usr/bin/qdxvemo4-update
 /usr/bin/qdxvemo4-updfile
 /usr/lib/qdxvemo4/QDXVemo4UpdateProgram
+/usr/lib/qdxvemo4/qdxvemo4-update
 /usr/lib/qdxvemo4/qdxvemo4__v123.bin
 /usr/lib/udev/rules.d/70-qdxvemo4.rules
 /usr/share/applications/qdxvemo4-updater.desktop
@@ -66,6 +68,7 @@ sort >"$WORK/expected" <<LIST
 $(for s in 16 24 32 48 64 128 256; do echo "/usr/share/icons/hicolor/${s}x${s}/apps/qdxvemo4-updater.png"; done)
 /usr/share/man/man1/QDXVemo4UpdateProgram.1.gz
 /usr/share/man/man1/qdxvemo4-sim.1.gz
+/usr/share/man/man1/qdxvemo4-update.1.gz
 /usr/share/man/man1/qdxvemo4-updfile.1.gz
 /usr/share/metainfo/org.qdxvemo4.updater.metainfo.xml
 LIST

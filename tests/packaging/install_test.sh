@@ -31,15 +31,15 @@ check "the install ends saying udev does not read its prefix's rule" \
 check "... and names the rule installer by its installed path" \
     ends_with_note "$WORK/install.log" "sudo \"$APPDIR/install-udev-rule.sh\""
 
-for f in bin/QDXVemo4UpdateProgram bin/qdxvemo4-updfile bin/qdxvemo4-sim \
-         lib/qdxvemo4/QDXVemo4UpdateProgram lib/qdxvemo4/install-udev-rule.sh; do
+for f in bin/QDXVemo4UpdateProgram bin/qdxvemo4-updfile bin/qdxvemo4-sim bin/qdxvemo4-update \
+         lib/qdxvemo4/QDXVemo4UpdateProgram lib/qdxvemo4/install-udev-rule.sh lib/qdxvemo4/qdxvemo4-update; do
     check "$f is installed and executable" test -f "$P/$f" -a -x "$P/$f"
 done
 for f in lib/udev/rules.d/70-qdxvemo4.rules share/applications/qdxvemo4-updater.desktop \
          share/doc/qdxvemo4-updater/README.txt share/metainfo/org.qdxvemo4.updater.metainfo.xml \
          share/icons/hicolor/scalable/apps/qdxvemo4-updater.svg \
          share/man/man1/QDXVemo4UpdateProgram.1.gz share/man/man1/qdxvemo4-updfile.1.gz \
-         share/man/man1/qdxvemo4-sim.1.gz share/doc/qdxvemo4-updater/fonts/NotoSans-LICENSE.txt \
+         share/man/man1/qdxvemo4-sim.1.gz share/man/man1/qdxvemo4-update.1.gz share/doc/qdxvemo4-updater/fonts/NotoSans-LICENSE.txt \
          share/doc/qdxvemo4-updater/fonts/NotoSansCJK-LICENSE.txt \
          share/doc/qdxvemo4-updater/fonts/MotoyaLMaru-LICENSE.txt; do
     check "$f is installed" test -s "$P/$f"
@@ -83,6 +83,10 @@ if (cd "$WORK/elsewhere" && PATH="$P/bin:$PATH" update_with_sim qdxvemo4-sim \
 else
     fail "installed updater did not update the simulated controller"
 fi
+# The command, by name through PATH (a link in bin/), finds the same file.
+check "installed qdxvemo4-update, started by name, updates and verifies from lib/qdxvemo4/" \
+    sh -c "cd '$WORK/elsewhere' && PATH='$P/bin':\"\$PATH\" qdxvemo4-sim run --date 20240131 --version 1.05 \
+           -- qdxvemo4-update --yes | grep -q ': verified: firmware 1.23'"
 rm -f "$APPDIR/qdxvemo4__v123.bin"
 
 make -s -C "$SRC" uninstall BUILD="$BUILD" >"$WORK/uninstall.log" 2>&1 || { cat "$WORK/uninstall.log"; fail "make uninstall"; }

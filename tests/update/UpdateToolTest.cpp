@@ -1,0 +1,477 @@
+// qdxvemo4-update run as a child process against simulated controllers on
+// the virtual bus, through the real device link.
+#include "ToolProcess.h"
+#include "support/TempDir.h"
+#include "sim/Simulator.h"
+#include "sim/VirtualBus.h"
+#include "updfile/UpdFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <deque>
+#include <filesystem>
+#include <sstream>
+
+using Bytes = std::vector<std::uint8_t>;
+
+namespace
+{
+constexpr int kRunMs = 120000;
+
+std::vector<std::string> lines (const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in (text);
+    for (std::string line; std::getline (in, line);)
+        if (! line.empty())
+            out.push_back (line);
+    return out;
+}
+
+// Every line must be one JSON object.
+std::vector<juce::var> jsonLines (const std::string& text)
+{
+    std::vector<juce::var> out;
+    for (const auto& line : lines (text))
+    {
+        juce::var v;
+        const auto parsed = juce::JSON::parse (juce::String (line), v);
+        EXPECT_TRUE (parsed.wasOk() && v.isObject()) << "not a JSON object: " << line;
+        out.push_back (v);
+    }
+    return out;
+}
+
+std::vector<juce::var> events (const std::vector<juce::var>& all, const char* name)
+{
+    std::vector<juce::var> out;
+    for (const auto& e : all)
+        if (e["event"].toString() == name)
+            out.push_back (e);
+    return out;
+}
+
+std::string str (const juce::var& v) { return v.toString().toStdString(); }
+} // namespace
+
+// Controllers plugged at bus 1, ports 2, 3, 4, ... and an update file of
+// version 1.23 dated 2026-12-12 in a folder of its own.
+class UpdateToolTest : public ::testing::Test
+{
+protected:
+    std::deque<sim::Simulator> sims; // outlive the bus that serves them
+    sim::VirtualBus bus;
+    TempDir folder;
+    Bytes file;
+    juce::File updFile;
+
+    void SetUp() override
+    {
+        const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
+        file = updfile::makeUpdFile ("1.23", stamp, 11);
+        updFile = folder.file ("qdxvemo4__v101.bin");
+        updFile.replaceWithData (file.data(), file.size());
+    }
+
+    int plug (const std::string& port, std::uint32_t date = 0x20250101, const std::string& version = "1.00",
+              const std::vector<std::string>& faults = {}, int busyPolls = 0)
+    {
+        auto& s = sims.emplace_back();
+        s.setDateAndVersion (date, version);
+        s.setBusyPolls (busyPolls);
+        for (const auto& faultText : faults)
+        {
+            sim::Fault f;
+            std::string error;
+            EXPECT_TRUE (sim::parseFault (faultText, f, error)) << error;
+            s.faults().add (f);
+        }
+        sim::UsbPlace place;
+        place.devpath = port;
+        return bus.plugController (s, place);
+    }
+
+    static std::vector<std::string> tool (std::vector<std::string> args)
+    {
+        args.insert (args.begin(), QDX_UPDATE_TOOL);
+        return args;
+    }
+
+    std::vector<std::string> toolWithFile (std::vector<std::string> args) const
+    {
+        args.push_back ("--file");
+        args.push_back (updFile.getFullPathName().toStdString());
+        return tool (args);
+    }
+
+    sim::Counters counters (int id)
+    {
+        sim::Counters out;
+        bus.withSimulator (id, [&out] (sim::Simulator& s) { out = s.counters(); });
+        return out;
+    }
+
+    int count (int id, sim::RequestKind kind) { return counters (id).byKind[(size_t) kind]; }
+
+    bool flashHoldsFile (int id, size_t from, size_t to)
+    {
+        bool same = false;
+        bus.withSimulator (id, [&] (sim::Simulator& s) {
+            same = std::equal (file.begin() + (long) from, file.begin() + (long) to, s.flash().begin() + (long) from);
+        });
+        return same;
+    }
+
+    // The first byte of the update start request: F1 with image 0, F2 without.
+    int updateStartCommand (int id)
+    {
+        int cmd = -1;
+        bus.withSimulator (id, [&cmd] (sim::Simulator& s) {
+            for (const auto& r : s.requests())
+                if (r.size() >= 2 && r[1] == 0x08 && r[0] != 0xF0 && cmd < 0)
+                    cmd = r[0];
+        });
+        return cmd;
+    }
+};
+
+TEST_F (UpdateToolTest, UpdatesAndVerifiesWithOneLinePerBlock)
+{
+    const int id = plug ("2");
+    ToolProcess p (toolWithFile ({ "--yes" }));
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+
+    const auto out = lines (p.out());
+    ASSERT_FALSE (out.empty());
+    EXPECT_EQ (out.back(), "1-2: verified: firmware 1.23 (2026-12-12)");
+    std::vector<std::string> blocks;
+    for (const auto& l : out)
+        if (l.find ("block") != std::string::npos)
+            blocks.push_back (l.substr (l.find ("image"), l.find ("block") + 9 - l.find ("image")));
+    const std::vector<std::string> expected { "image 0  block 1/5", "image 0  block 2/5", "image 0  block 3/5",
+                                              "image 0  block 4/5", "image 0  block 5/5", "image 1  block 1/4",
+                                              "image 1  block 2/4", "image 1  block 3/4", "image 1  block 4/4",
+                                              "image 2  block 1/1" };
+    EXPECT_EQ (blocks, expected) << p.out();
+    EXPECT_TRUE (flashHoldsFile (id, 0, 0x110000));
+    EXPECT_TRUE (flashHoldsFile (id, 0x1D0000, 0x1E0000));
+    EXPECT_EQ (counters (id).restarts, 1);
+}
+
+// After its restart the controller's old node can still be listed for a
+// moment: adopted and asked, it goes away unanswered; the controller is asked
+// again once it is back.
+TEST_F (UpdateToolTest, OldNodeListedDuringTheRestartIsNotTakenForTheAnswer)
+{
+    bus.setRemovalLag (300);
+    const int id = plug ("2");
+    ToolProcess p (toolWithFile ({ "--yes" }));
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("1-2: verified: firmware 1.23 (2026-12-12)"), std::string::npos) << p.out();
+    EXPECT_EQ (counters (id).restarts, 1);
+}
+
+// The window updates a controller that holds the file's date stamp too
+// (images 1 and 2 only); so does the command, and the result is verified.
+TEST_F (UpdateToolTest, FileVersionAlreadyOnControllerStillUpdates)
+{
+    const int id = plug ("2", 0x20261212, "1.23");
+    ToolProcess p (toolWithFile ({ "--yes" }));
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("1-2: verified: firmware 1.23 (2026-12-12)"), std::string::npos) << p.out();
+    EXPECT_EQ (updateStartCommand (id), 0xF2);
+    EXPECT_EQ (counters (id).restarts, 1);
+}
+
+// Failures end with the low byte of their error ID; nothing tells the
+// controller that the update ended.
+TEST_F (UpdateToolTest, FailuresEndWithTheirErrorIds)
+{
+    struct Case
+    {
+        const char* fault;
+        int exit;
+        const char* errorId;
+    };
+    const Case cases[] = {
+        { "mode:refuse=1", 49, "0x0E31" },            // refused at the mode query
+        { "checksum#2:refuse=2", 51, "0x0E33" },      // refused block checksum
+        { "data#300:silent", 54, "0x0E36" },          // no answer within 10 s
+        { "data#200:leave-before", 55, "0x0E37" },    // removed during the transfer
+        { nullptr, 33, "0x0E21" },                    // no controller attached
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fault != nullptr ? c.fault : "no controller");
+        const int id = c.fault != nullptr ? plug (std::to_string (2 + (int) sims.size()), 0x20250101, "1.00", { c.fault }) : -1;
+        ToolProcess p (toolWithFile ({ "--yes", "--json" }));
+        ASSERT_EQ (p.wait (kRunMs), c.exit) << p.out() << p.err();
+        const auto results = events (jsonLines (p.out()), "result");
+        ASSERT_EQ (results.size(), 1u) << p.out();
+        EXPECT_EQ (str (results[0]["outcome"]), "failed");
+        EXPECT_EQ (str (results[0]["error_id"]), c.errorId);
+        EXPECT_EQ ((int) results[0]["exit_status"], c.exit);
+        if (id >= 0)
+        {
+            EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), 0);
+            if (bus.isPlugged (id))
+                bus.unplug (id); // the next case has its controller alone
+        }
+    }
+}
+
+TEST_F (UpdateToolTest, SeveralControllersNeedADevice)
+{
+    const int first = plug ("2"), second = plug ("3");
+    {
+        ToolProcess p (toolWithFile ({ "--yes" }));
+        ASSERT_EQ (p.wait (kRunMs), 64) << p.out() << p.err();
+        EXPECT_NE (p.out().find ("1-2"), std::string::npos) << p.out();
+        EXPECT_NE (p.out().find ("1-3"), std::string::npos) << p.out();
+        EXPECT_NE (p.err().find ("--device"), std::string::npos) << p.err();
+        EXPECT_EQ (counters (first).exchanges, 0);
+        EXPECT_EQ (counters (second).exchanges, 0);
+    }
+    ToolProcess p (toolWithFile ({ "--yes", "--device", "1-3" }));
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("1-3: verified"), std::string::npos) << p.out();
+    EXPECT_EQ (counters (first).exchanges, 0);
+    EXPECT_EQ (counters (second).restarts, 1);
+}
+
+TEST_F (UpdateToolTest, ListShowsEachControllerOrWhyNot)
+{
+    plug ("2");
+    plug ("3", 0x20250101, "1.00", { "mode:refuse=2" });
+    plug ("4", 0x20240630, "2.00");
+    ToolProcess p (tool ({ "--list" }));
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    const std::vector<std::string> expected { "1-2  version 1.00  date 2025-01-01",
+                                              "1-3  refused (error ID 0x0E33)",
+                                              "1-4  version 2.00  date 2024-06-30" };
+    EXPECT_EQ (lines (p.out()), expected);
+}
+
+// As an ordinary user, with the udev rule's access for one controller only:
+// the other is listed with the reason its node could not be opened.
+TEST_F (UpdateToolTest, ListTellsAControllerWithoutAccess)
+{
+    const int allowed = plug ("2");
+    const int denied = plug ("3");
+    namespace fs = std::filesystem;
+    const auto everyone = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
+    fs::permissions (bus.rootDir(), everyone, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator (bus.rootDir()))
+        if (! entry.is_symlink()) // the node's terminal keeps its own mode
+            fs::permissions (entry.path(), everyone, fs::perm_options::add);
+    const auto terminal = [this] (int id) { return fs::canonical (bus.rootDir() + bus.nodePath (id)); };
+    fs::permissions (terminal (allowed), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                     | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions (terminal (denied), fs::perms::owner_read | fs::perms::owner_write);
+
+    ToolProcess p ({ "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", QDX_UPDATE_TOOL, "--list" });
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    const std::vector<std::string> expected { "1-2  version 1.00  date 2025-01-01",
+                                              "1-3  no access: permission denied" };
+    EXPECT_EQ (lines (p.out()), expected) << p.err();
+    EXPECT_EQ (counters (denied).exchanges, 0);
+}
+
+TEST_F (UpdateToolTest, JsonLinesTellFoundProgressAndResult)
+{
+    plug ("2");
+    ToolProcess p (toolWithFile ({ "--yes", "--json" }));
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    const auto all = jsonLines (p.out());
+    ASSERT_GE (all.size(), 3u);
+    EXPECT_EQ (str (all.front()["event"]), "found");
+    EXPECT_EQ (str (all.front()["device"]["version"]), "1.00");
+    EXPECT_EQ (str (all.front()["device"]["date"]), "2025-01-01");
+    EXPECT_EQ (str (all.front()["file"]["version"]), "1.23");
+    EXPECT_EQ (str (all.front()["path"]), updFile.getFullPathName().toStdString());
+    const auto progress = events (all, "progress");
+    ASSERT_EQ (progress.size(), 10u);
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_GE ((int) progress[i]["percent"], (int) progress[i - 1]["percent"]);
+    EXPECT_EQ ((int) progress.back()["image"], 2);
+    const auto& result = all.back();
+    EXPECT_EQ (str (result["event"]), "result");
+    EXPECT_EQ (str (result["location"]), "1-2");
+    EXPECT_EQ (str (result["outcome"]), "verified");
+    EXPECT_EQ ((int) result["exit_status"], 0);
+    EXPECT_EQ (str (result["firmware"]["version"]), "1.23");
+    EXPECT_EQ (str (result["firmware"]["date"]), "2026-12-12");
+}
+
+// "It said success but the version did not change": the controller that
+// never comes back, and the one that comes back with its old firmware.
+TEST_F (UpdateToolTest, UpdateThatDidNotTakeIsNotVerified)
+{
+    {
+        plug ("2", 0x20250101, "1.00", { "end:leave-before" });
+        ToolProcess p (toolWithFile ({ "--yes", "--restart-wait", "2" }));
+        ASSERT_EQ (p.wait (kRunMs), 70) << p.out() << p.err();
+        EXPECT_NE (p.out().find ("1-2: not verified: the controller did not come back within 2 s"), std::string::npos)
+            << p.out();
+    }
+    bus.setRestartDelay (1500);
+    const int id = plug ("3");
+    ToolProcess p (toolWithFile ({ "--yes", "--json" }));
+    ASSERT_TRUE (bus.waitForPlugCount (id, 1, 1000));
+    ASSERT_TRUE (p.waitForOutput ("\"image\": 2", kRunMs)) << p.out();
+    ASSERT_TRUE (bus.waitForUnplugged (id, kRunMs)); // restarting
+    bus.withSimulator (id, [] (sim::Simulator& s) { s.setDateAndVersion (0x20250101, "1.00"); });
+    ASSERT_EQ (p.wait (kRunMs), 70) << p.out() << p.err();
+    const auto results = events (jsonLines (p.out()), "result");
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (str (results[0]["outcome"]), "not verified");
+    EXPECT_EQ (str (results[0]["firmware"]["version"]), "1.00");
+    EXPECT_EQ (str (results[0]["firmware"]["date"]), "2025-01-01");
+    EXPECT_EQ (counters (id).restarts, 1);
+}
+
+TEST_F (UpdateToolTest, WatchUpdatesControllersAsTheyComeAndSkipsUpToDate)
+{
+    ToolProcess p (toolWithFile ({ "--watch", "--yes", "--json" }));
+    ASSERT_TRUE (p.waitForError ("waiting for controllers", 10000)) << p.err();
+    // One controller after the other, each once the previous one's result is out.
+    const int a = plug ("2");
+    ASSERT_TRUE (p.waitForOutputCount ("\"result\"", 1, kRunMs)) << p.out() << p.err();
+    const int b = plug ("3", 0x20261212, "1.23");
+    ASSERT_TRUE (p.waitForOutputCount ("\"result\"", 2, kRunMs)) << p.out() << p.err();
+    // Ctrl-C during the third one's transfer: it is finished, then the watch ends.
+    const int c = plug ("4", 0x20200101, "0.90", {}, 2);
+    ASSERT_TRUE (p.waitForOutput ("\"location\": \"1-4\", \"image\": 0, \"block\": 2", kRunMs)) << p.out();
+    p.interrupt();
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.err().find ("the watch ends after this controller"), std::string::npos) << p.err();
+
+    const auto results = events (jsonLines (p.out()), "result");
+    ASSERT_EQ (results.size(), 3u) << p.out();
+    const char* expected[][2] = { { "1-2", "verified" }, { "1-3", "up to date" }, { "1-4", "verified" } };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (str (results[i]["location"]), expected[i][0]);
+        EXPECT_EQ (str (results[i]["outcome"]), expected[i][1]);
+    }
+    EXPECT_EQ (counters (a).restarts, 1);
+    EXPECT_EQ (count (b, sim::RequestKind::UpdateStart), 0);
+    EXPECT_EQ (counters (c).restarts, 1);
+}
+
+// One Ctrl-C during the transfer only warns; two within 5 s stop it as the
+// window's quit does: no further request, no end-of-update request.
+TEST_F (UpdateToolTest, CtrlCDuringTransferOnceWarnsTwiceStops)
+{
+    struct Case
+    {
+        int interrupts, exit;
+        const char* outcome;
+        int restarts;
+    };
+    for (const Case c : { Case { 1, 0, "verified", 1 }, Case { 2, 130, "interrupted", 0 } })
+    {
+        SCOPED_TRACE (c.interrupts);
+        const int id = plug (std::to_string (2 + (int) sims.size()), 0x20250101, "1.00", {}, 3);
+        ToolProcess p (toolWithFile ({ "--yes", "--json" }));
+        ASSERT_TRUE (p.waitForOutput ("\"block\": 2", kRunMs)) << p.out() << p.err();
+        p.interrupt();
+        ASSERT_TRUE (p.waitForError ("Press Ctrl-C again within 5 seconds", 5000)) << p.err();
+        if (c.interrupts == 2)
+            p.interrupt();
+        ASSERT_EQ (p.wait (kRunMs), c.exit) << p.out() << p.err();
+        const auto results = events (jsonLines (p.out()), "result");
+        ASSERT_EQ (results.size(), 1u);
+        EXPECT_EQ (str (results[0]["outcome"]), c.outcome);
+        EXPECT_EQ (counters (id).restarts, c.restarts);
+        EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), c.restarts);
+        std::uint32_t flashDate = 0;
+        bus.withSimulator (id, [&flashDate] (sim::Simulator& s) { flashDate = s.flashDate(); });
+        EXPECT_EQ (flashDate == 0x20261212, c.restarts == 1) << "the date stamp goes last, with image 2";
+        if (bus.isPlugged (id))
+            bus.unplug (id);
+    }
+}
+
+// On a terminal: the versions, the question, and a progress bar redrawn in
+// one line; "n" leaves the controller alone, Ctrl-C at the question stops.
+TEST_F (UpdateToolTest, TerminalAsksAndDrawsOneLineBar)
+{
+    struct Case
+    {
+        const char* answer; // nullptr: Ctrl-C at the question
+        int exit;
+        int updateStarts;
+    };
+    for (const Case c : { Case { "y\n", 0, 1 }, Case { "n\n", 10, 0 }, Case { nullptr, 130, 0 } })
+    {
+        SCOPED_TRACE (c.answer != nullptr ? c.answer : "Ctrl-C");
+        const int id = plug (std::to_string (2 + (int) sims.size()));
+        ToolProcess p (toolWithFile ({}), ToolProcess::Mode::Terminal);
+        ASSERT_TRUE (p.waitForOutput ("Update? [y/N]", 30000)) << p.out() << p.err();
+        EXPECT_NE (p.out().find ("Controller 1-"), std::string::npos);
+        EXPECT_NE (p.out().find (": firmware 1.23 (2026-12-12)"), std::string::npos);
+        if (c.answer != nullptr)
+            p.type (c.answer);
+        else
+            p.interrupt();
+        ASSERT_EQ (p.wait (kRunMs), c.exit) << p.out() << p.err();
+        EXPECT_EQ (count (id, sim::RequestKind::UpdateStart), c.updateStarts);
+        if (c.exit == 0)
+        {
+            EXPECT_NE (p.out().find ("\r[###"), std::string::npos) << "no bar redrawn in place";
+            EXPECT_NE (p.out().find ("image 1  block 2/4"), std::string::npos);
+            EXPECT_NE (p.out().find (" left"), std::string::npos);
+        }
+        bus.unplug (id);
+    }
+}
+
+TEST_F (UpdateToolTest, UsageErrors)
+{
+    const int id = plug ("2");
+    const std::vector<std::vector<std::string>> cases {
+        { "--file", "x.bin" },            // no terminal to ask on, no --yes
+        { "--yes", "--frobnicate" },      // unknown option
+        { "--watch" },                    // --watch without --yes
+        { "--yes", "--device", "usb7" },  // not a location
+    };
+    for (const auto& args : cases)
+    {
+        ToolProcess p (tool (args));
+        EXPECT_EQ (p.wait (30000), 64) << args.back() << ": " << p.err();
+    }
+    EXPECT_EQ (counters (id).exchanges, 0);
+}
+
+// Without --file the update file is the one beside the executable, found by
+// the window's rules; a named file is validated by the same code.
+TEST_F (UpdateToolTest, UpdateFileBesideTheExecutableOrNamed)
+{
+    const juce::File copy = folder.file ("qdxvemo4-update");
+    ASSERT_TRUE (juce::File (QDX_UPDATE_TOOL).copyFileTo (copy));
+    copy.setExecutePermission (true);
+    const int id = plug ("2");
+    {
+        ToolProcess p ({ copy.getFullPathName().toStdString(), "--yes" });
+        ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+        EXPECT_NE (p.out().find ("Update file " + updFile.getFullPathName().toStdString()), std::string::npos) << p.out();
+    }
+    const juce::File shortFile = folder.file ("short.bin");
+    shortFile.replaceWithData (file.data(), 1000);
+    struct Case
+    {
+        juce::File named;
+        int exit;
+        const char* errorId;
+    };
+    for (const auto& c : { Case { shortFile, 3, "0x0E03" },                    // wrong size
+                           Case { folder.file ("missing.bin"), 1, "0x0E01" } }) // no such file
+    {
+        ToolProcess p (tool ({ "--yes", "--file", c.named.getFullPathName().toStdString() }));
+        ASSERT_EQ (p.wait (kRunMs), c.exit) << p.out() << p.err();
+        EXPECT_NE (p.out().find (std::string ("error ID ") + c.errorId), std::string::npos) << p.out();
+    }
+    EXPECT_EQ (counters (id).restarts, 1) << "only the update with the file beside the executable";
+}

@@ -1,0 +1,194 @@
+#include "Report.h"
+
+#include <juce_core/juce_core.h>
+
+namespace
+{
+juce::var firmwareVar (const Firmware& f)
+{
+    if (! f.known)
+        return {};
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("version", juce::String (f.version));
+    o->setProperty ("date", juce::String (Report::dateText (f.date)));
+    return juce::var (o);
+}
+
+juce::DynamicObject* event (const char* name, const std::string& location)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("event", name);
+    o->setProperty ("location", juce::String (location));
+    return o;
+}
+
+std::string firmwareText (const Firmware& f)
+{
+    return f.known ? f.version + " (" + Report::dateText (f.date) + ")" : "unknown";
+}
+
+std::string duration (double seconds)
+{
+    if (seconds < 0)
+        return "--:--";
+    const int s = (int) (seconds + 0.5);
+    char text[32];
+    std::snprintf (text, sizeof text, "%d:%02d", s / 60, s % 60);
+    return text;
+}
+} // namespace
+
+Report::Report (Style style, std::FILE* out) : m_style (style), m_out (out) {}
+
+std::string Report::dateText (std::uint32_t bcd)
+{
+    char text[16];
+    std::snprintf (text, sizeof text, "%02X%02X-%02X-%02X", (bcd >> 24) & 0xFF, (bcd >> 16) & 0xFF, (bcd >> 8) & 0xFF,
+                   bcd & 0xFF);
+    return text;
+}
+
+std::string Report::errorText (int errorId)
+{
+    char text[16];
+    std::snprintf (text, sizeof text, "0x%04X", errorId & 0xFFFF);
+    return text;
+}
+
+std::string Report::errorMeaning (int errorId)
+{
+    switch (errorId)
+    {
+        case 0xE01: return "no update file found";
+        case 0xE02: return "the update file could not be read";
+        case 0xE03: return "the update file has the wrong size";
+        case 0xE04: return "the update file's version data are malformed";
+        case 0xE05: return "the update file's CRC does not match";
+        case 0xE11: return "the controller's version data are malformed";
+        case 0xE21: return "no controller connected";
+        case 0xE22: return "the controller's device node cannot be opened";
+        case 0xE31: case 0xE33: case 0xE34: case 0xE35: return "the controller refused";
+        case 0xE32: return "the update file could not be read for the transfer";
+        case 0xE36: return "the controller did not answer";
+        case 0xE37: return "the controller was removed";
+        default:    return "unexpected answer or state";
+    }
+}
+
+void Report::endProgressLine()
+{
+    if (m_barShown)
+        std::fputs ("\r\033[K", m_out), std::fflush (m_out);
+    m_barShown = false;
+}
+
+void Report::warn (const std::string& text)
+{
+    endProgressLine();
+    std::fprintf (stderr, "qdxvemo4-update: %s\n", text.c_str());
+}
+
+void Report::writeJson (juce::DynamicObject* object)
+{
+    std::fprintf (m_out, "%s\n", juce::JSON::toString (juce::var (object), true).toRawUTF8());
+    std::fflush (m_out);
+}
+
+void Report::found (const Found& f)
+{
+    endProgressLine();
+    if (m_style == Style::Json)
+        return foundJson (f);
+    if (! f.reason.empty())
+        std::fprintf (m_out, "%s  %s\n", f.location.c_str(), f.reason.c_str());
+    else if (! f.file.known)
+        std::fprintf (m_out, "%s  version %s  date %s\n", f.location.c_str(), f.device.version.c_str(),
+                      dateText (f.device.date).c_str());
+    else
+        std::fprintf (m_out, "Controller %s: firmware %s\nUpdate file %s: firmware %s\n", f.location.c_str(),
+                      firmwareText (f.device).c_str(), f.filePath.c_str(), firmwareText (f.file).c_str());
+    std::fflush (m_out);
+}
+
+void Report::foundJson (const Found& f)
+{
+    auto* o = event ("found", f.location);
+    o->setProperty ("device", firmwareVar (f.device));
+    if (f.file.known)
+        o->setProperty ("file", firmwareVar (f.file));
+    if (! f.filePath.empty())
+        o->setProperty ("path", juce::String (f.filePath));
+    if (! f.reason.empty())
+        o->setProperty ("reason", juce::String (f.reason));
+    if (f.errorId != 0)
+        o->setProperty ("error_id", juce::String (errorText (f.errorId)));
+    writeJson (o);
+}
+
+void Report::progress (const Progress& p)
+{
+    const std::string where = "image " + std::to_string (p.image) + "  block " + std::to_string (p.block) + "/"
+                              + std::to_string (p.blocks);
+    if (m_style == Style::Terminal)
+        return progressBar (p, where);
+    if (where == m_lastBlock) // one line per block
+        return;
+    m_lastBlock = where;
+    if (m_style == Style::Json)
+        return progressJson (p);
+    std::fprintf (m_out, "%s  %3d%%  %s  %s left\n", p.location.c_str(), (int) (p.fraction * 100.0), where.c_str(),
+                  duration (p.secondsLeft).c_str());
+    std::fflush (m_out);
+}
+
+// Redrawn in place: carriage return, the bar, and the rest of the line erased.
+void Report::progressBar (const Progress& p, const std::string& where)
+{
+    const int filled = (int) (p.fraction * 30.0);
+    std::fprintf (m_out, "\r[%s%s] %3d%%  %s  %s left\033[K", std::string ((size_t) filled, '#').c_str(),
+                  std::string ((size_t) (30 - filled), '-').c_str(), (int) (p.fraction * 100.0), where.c_str(),
+                  duration (p.secondsLeft).c_str());
+    std::fflush (m_out);
+    m_barShown = true;
+}
+
+void Report::progressJson (const Progress& p)
+{
+    auto* o = event ("progress", p.location);
+    o->setProperty ("image", p.image);
+    o->setProperty ("block", p.block);
+    o->setProperty ("blocks", p.blocks);
+    o->setProperty ("percent", (int) (p.fraction * 100.0));
+    o->setProperty ("seconds_left", p.secondsLeft < 0 ? juce::var() : juce::var ((int) (p.secondsLeft + 0.5)));
+    writeJson (o);
+}
+
+void Report::result (const Result& r)
+{
+    endProgressLine();
+    m_lastBlock.clear();
+    if (m_style == Style::Json)
+        return resultJson (r);
+    std::string line = (r.location.empty() ? std::string ("-") : r.location) + ": " + r.outcome;
+    if (r.errorId != 0)
+        line += ": error ID " + errorText (r.errorId) + " (" + errorMeaning (r.errorId) + ")";
+    if (r.found.known)
+        line += ": firmware " + firmwareText (r.found);
+    if (! r.detail.empty())
+        line += ": " + r.detail;
+    std::fprintf (m_out, "%s\n", line.c_str());
+    std::fflush (m_out);
+}
+
+void Report::resultJson (const Result& r)
+{
+    auto* o = event ("result", r.location);
+    o->setProperty ("outcome", juce::String (r.outcome));
+    if (r.errorId != 0)
+        o->setProperty ("error_id", juce::String (errorText (r.errorId)));
+    o->setProperty ("exit_status", r.exitStatus);
+    o->setProperty ("firmware", firmwareVar (r.found));
+    if (! r.detail.empty())
+        o->setProperty ("detail", juce::String (r.detail));
+    writeJson (o);
+}

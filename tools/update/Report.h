@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace juce { class DynamicObject; }
+
+// What qdxvemo4-update tells: on a terminal a one-line progress bar, in a pipe
+// one line per block, with --json one JSON object per line (events "found",
+// "progress", "result"). Results and findings go to standard output,
+// warnings to standard error.
+struct Firmware
+{
+    std::string version;
+    std::uint32_t date = 0; // BCD CC YY MM DD
+    bool known = false;
+};
+
+struct Found
+{
+    std::string location;
+    Firmware device, file;
+    std::string filePath;
+    std::string reason; // why the controller could not be asked ("" when it was)
+    int errorId = 0;
+};
+
+struct Progress
+{
+    std::string location;
+    int image = 0, block = 0, blocks = 0;
+    double fraction = 0.0;
+    double secondsLeft = -1.0; // unknown before the first block
+};
+
+struct Result
+{
+    std::string location;
+    std::string outcome; // verified, not verified, up to date, failed, interrupted, declined, usage
+    int errorId = 0;
+    int exitStatus = 0;
+    Firmware found;      // what the controller reported last
+    std::string detail;
+};
+
+class Report
+{
+public:
+    enum class Style { Terminal, Lines, Json };
+    explicit Report (Style style, std::FILE* out = stdout);
+
+    void found (const Found& f);
+    void progress (const Progress& p);
+    void result (const Result& r);
+    void warn (const std::string& text);
+    void endProgressLine(); // before anything else is written under a bar
+
+    Style style() const { return m_style; }
+
+    static std::string dateText (std::uint32_t bcd);   // 0x20261212 -> 2026-12-12
+    static std::string errorText (int errorId);        // 0xE37 -> "0x0E37"
+    static std::string errorMeaning (int errorId);
+
+private:
+    void writeJson (juce::DynamicObject* object); // takes it over
+    void foundJson (const Found& f);
+    void progressBar (const Progress& p, const std::string& where);
+    void progressJson (const Progress& p);
+    void resultJson (const Result& r);
+
+    Style m_style;
+    std::FILE* m_out;
+    bool m_barShown = false;
+    std::string m_lastBlock; // the block a line was last written for
+};

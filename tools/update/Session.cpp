@@ -1,0 +1,411 @@
+#include "Session.h"
+
+#include "ExitStatus.h"
+
+#include "hid/HidLocation.h"
+#include "hid/HidUtil.h"
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace juce
+{
+// JUCE's dispatcher of the Linux message loop: one message or descriptor
+// event, waiting for it when none is pending.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+constexpr int kControllerType = 1;
+constexpr int kCheckTimeoutMs = 60000; // two exchanges of at most 10 s each, with room
+constexpr int kSecondInterruptSeconds = 5;
+constexpr int kWatchPollMs = 250;
+using namespace exitstatus;
+
+std::string nodeFailureText (int failure)
+{
+    return failure != 0 ? std::string ("no access: ") + hidResultText ((HidResult) failure) : std::string();
+}
+
+// Why a controller could not be asked, after the engine's device checks.
+std::string queryFailureText (int status)
+{
+    const bool refused = status == ERR_REFUSED_1 || status == ERR_REFUSED_2 || status == ERR_REFUSED_3
+                      || status == ERR_REFUSED_4;
+    const std::string what = status == ERR_NO_RESPONSE ? "no answer" : refused ? "refused" : Report::errorMeaning (status);
+    return what + " (error ID " + Report::errorText (status) + ")";
+}
+} // namespace
+
+Session::Session (const UpdateOptions& options, Report& report) : m_options (options), m_report (report) {}
+
+int Session::run()
+{
+    if (m_options.list)
+        return list();
+    return m_options.watch ? watch() : updateOne();
+}
+
+// Device reports and the update thread's redraw requests arrive as messages;
+// a ticker posts an empty one now and then so that done() is looked at again
+// when nothing arrives.
+bool Session::pumpUntil (const std::function<bool()>& done, int timeoutMs, const std::function<void()>& tick)
+{
+    std::atomic<bool> finished { false };
+    std::thread ticker ([&finished] {
+        while (! finished.load())
+        {
+            juce::MessageManager::callAsync ([] {});
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+    bool ok = done();
+    while (! ok && Clock::now() < deadline)
+    {
+        juce::dispatchNextMessageOnSystemQueue (false);
+        if (tick)
+            tick();
+        ok = done();
+    }
+    finished = true;
+    ticker.join();
+    return ok;
+}
+
+// --- Ctrl-C -----------------------------------------------------------------
+
+void Session::interrupt()
+{
+    if (m_options.watch)
+        m_endAfterCurrent = true;
+    if (m_options.watch && m_phase == Phase::Idle)
+        return; // between controllers: the watch just ends
+    if (m_phase == Phase::Transfer)
+        return interruptTransfer();
+    if (m_phase == Phase::Verifying && m_options.watch)
+        return; // the update is done; its result still comes
+    m_interrupted = true;
+    if (m_host != nullptr && m_phase != Phase::Verifying)
+        m_host->stop();
+}
+
+// Stopping a transfer leaves the controller without a whole firmware: only a
+// second Ctrl-C soon after the warning does it.
+void Session::interruptTransfer()
+{
+    const auto now = Clock::now();
+    if (m_armed && now - m_armedAt <= std::chrono::seconds (kSecondInterruptSeconds))
+    {
+        m_interrupted = true;
+        m_host->stop();
+        return;
+    }
+    m_armed = true;
+    m_armedAt = now;
+    m_report.warn (std::string ("stopping now leaves the controller needing the update again. Press Ctrl-C again "
+                                "within 5 seconds to stop")
+                   + (m_options.watch ? "; otherwise the watch ends after this controller." : "."));
+}
+
+// --- --list -----------------------------------------------------------------
+
+int Session::list()
+{
+    const auto locations = HidUtil::controllerLocations (kControllerType);
+    if (locations.empty())
+        m_report.warn ("no controller attached");
+    for (long location : locations)
+    {
+        if (m_interrupted)
+            return kInterrupted;
+        m_report.found (query (location));
+    }
+    return 0;
+}
+
+// The engine's own mode and version queries, by a component bound to the
+// controller at this location.
+Found Session::query (long location)
+{
+    Found f;
+    f.location = hidLocationText (location);
+    m_host = std::make_unique<UpdateHost> (location);
+    m_phase = Phase::Checking;
+    m_host->queryDevice();
+    pumpUntil ([this] { return ! m_host->running(); }, kCheckTimeoutMs);
+    const int status = m_host->status();
+    if (status == UPD_IDLE)
+        f.device = deviceFirmware();
+    else if (status == ERR_NOT_CONNECTED)
+        f.reason = m_host->openFailure() != 0 ? nodeFailureText (m_host->openFailure()) : "not found";
+    else
+    {
+        f.errorId = status;
+        f.reason = queryFailureText (status);
+    }
+    m_host.reset();
+    m_phase = Phase::Idle;
+    return f;
+}
+
+// --- one update -------------------------------------------------------------
+
+int Session::updateOne()
+{
+    long location = 0;
+    if (! pickController (location))
+        return kUsage;
+    const Result r = updateAt (location);
+    m_report.result (r);
+    return r.exitStatus;
+}
+
+// The named controller, or the only one attached. Several and none named:
+// they are listed, none is touched.
+bool Session::pickController (long& location)
+{
+    if (! m_options.device.empty())
+    {
+        if (hidLocationFromText (m_options.device, location))
+            return true;
+        m_report.warn ("not a USB location: " + m_options.device + " (--list shows them, e.g. 1-2.3)");
+        return false;
+    }
+    const auto locations = HidUtil::controllerLocations (kControllerType);
+    if (locations.size() == 1)
+        location = locations.front();
+    if (locations.size() <= 1)
+        return true; // none: the engine says so (no controller connected)
+    for (long l : locations)
+        m_report.found ({ hidLocationText (l), {}, {}, {}, "not asked: several controllers attached", 0 });
+    m_report.warn ("several controllers are attached: choose one with --device LOCATION");
+    return false;
+}
+
+// The whole story of one controller: checks, confirmation, transfer, and the
+// restart that shows whether the update took.
+Result Session::updateAt (long location)
+{
+    const std::string where = hidLocationText (location);
+    m_host = std::make_unique<UpdateHost> (location);
+    if (! m_options.file.empty())
+        m_host->useUpdFile (juce::File::getCurrentWorkingDirectory().getChildFile (m_options.file));
+    m_armed = false;
+    Result r = checkDevice (where);
+    if (r.outcome.empty())
+        r = transfer (where);
+    if (r.outcome.empty())
+        r = verify (location, fileFirmware());
+    m_host.reset();
+    m_phase = Phase::Idle;
+    return r;
+}
+
+Result Session::failure (const std::string& where, int status) const
+{
+    Result r { where, "failed", status, ofError (status), {}, {} };
+    // The 0xE2x group: no usable controller. Say why the node was not opened.
+    if ((status & 0xFF0) == 0xE20 && m_host != nullptr)
+        r.detail = nodeFailureText (m_host->openFailure());
+    return r;
+}
+
+// The window's main button at status 0: the file check, then the device
+// checks on the update thread. An empty outcome: go on with the transfer.
+Result Session::checkDevice (const std::string& where)
+{
+    m_phase = Phase::Checking;
+    m_host->pressMainButton();
+    pumpUntil ([this] { return m_host->status() != UPD_IDLE || m_interrupted; }, kCheckTimeoutMs);
+    const int status = m_host->status();
+    if (m_interrupted)
+        return { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
+    if (status != UPD_READY)
+        return failure (where, status);
+    m_report.found ({ where, deviceFirmware(), fileFirmware(), m_host->updFile().getFullPathName().toStdString(), {}, 0 });
+    if (m_options.watch && upToDate())
+    {
+        m_host->stop();
+        return { where, "up to date", 0, kVerified, deviceFirmware(), {} };
+    }
+    return m_options.yes ? Result {} : confirm (where);
+}
+
+// Anything but yes leaves the controller as it was: the thread stops at
+// status 1, before any request of the transfer.
+Result Session::confirm (const std::string& where)
+{
+    if (ask())
+        return {};
+    m_host->stop();
+    if (m_interrupted)
+        return { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
+    const int now = m_host->status();
+    return now == UPD_READY ? Result { where, "declined", 0, kDeclined, {}, "nothing was written" }
+                            : failure (where, now);
+}
+
+bool Session::upToDate() const
+{
+    const auto device = deviceFirmware(), file = fileFirmware();
+    return device.date == file.date && device.version == file.version;
+}
+
+Firmware Session::deviceFirmware() const
+{
+    const auto d = m_host->device();
+    return { d.version.toStdString(), d.date, true };
+}
+
+Firmware Session::fileFirmware() const
+{
+    const auto f = m_host->file();
+    return { f.version.toStdString(), f.date, true };
+}
+
+// "Update? [y/N]" on the terminal; the answer is read as the message thread
+// sees it arrive, so that a removal or Ctrl-C meanwhile is not held up.
+bool Session::ask()
+{
+    m_phase = Phase::Asking;
+    std::FILE* to = m_report.style() == Report::Style::Json ? stderr : stdout;
+    std::fputs ("Update? [y/N] ", to);
+    std::fflush (to);
+    std::string line;
+    bool answered = false;
+    juce::LinuxEventLoop::registerFdCallback (STDIN_FILENO, [&line, &answered] (int fd) {
+        char c = 0;
+        const ssize_t n = read (fd, &c, 1);
+        if (n <= 0 || c == '\n')
+            answered = true;
+        else
+            line += c;
+    });
+    pumpUntil ([&] { return answered || m_interrupted || m_host->status() != UPD_READY; }, 24 * 3600 * 1000);
+    juce::LinuxEventLoop::unregisterFdCallback (STDIN_FILENO);
+    if (! answered)
+        std::fputc ('\n', to);
+    return answered && (line == "y" || line == "Y" || line == "yes" || line == "Yes");
+}
+
+// The window's main button at status 1, then the transfer to its end.
+Result Session::transfer (const std::string& where)
+{
+    m_phase = Phase::Transfer;
+    m_host->pressMainButton();
+    Clock::time_point started {};
+    double startedAt = 0.0;
+    pumpUntil ([this] { return ! m_host->running(); }, 24 * 3600 * 1000,
+               [&] {
+                   if (isTransferStatus (m_host->status()))
+                   {
+                       if (started == Clock::time_point {})
+                           started = Clock::now(), startedAt = m_host->progress();
+                       showProgress (where, started, startedAt);
+                   }
+               });
+    const int status = m_host->status();
+    if (status == UPD_COMPLETE)
+        return {};
+    if (m_interrupted)
+        return { where, "interrupted", 0, kInterrupted, {}, "the controller needs the update again" };
+    return failure (where, status);
+}
+
+void Session::showProgress (const std::string& where, Clock::time_point started, double startedAt)
+{
+    const auto now = Clock::now();
+    const auto position = m_host->position();
+    if (! position.consistent || (m_report.style() == Report::Style::Terminal && now - m_lastBar < std::chrono::milliseconds (100)))
+        return;
+    m_lastBar = now;
+    const double fraction = m_host->progress();
+    const double elapsed = std::chrono::duration<double> (now - started).count();
+    const double done = fraction - startedAt;
+    const double left = done > 0.01 ? elapsed * (1.0 - fraction) / done : -1.0;
+    m_report.progress ({ where, position.image, position.block, position.blocks, fraction, left });
+}
+
+// The controller restarts after the end-of-update request: it leaves the bus
+// and comes back at the same location. A link bound to that location adopts
+// it and asks it with the engine's queries. Right after the departure the
+// old node can still be listed for a moment and be adopted: when the adopted
+// node goes away during the questions, a fresh link waits and asks again.
+// True once a controller answered or refused, within the restart wait.
+bool Session::askWhenBack (long location)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds (m_options.restartWaitSeconds);
+    auto remaining = [&deadline] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        return (int) std::max<long long> (0, left);
+    };
+    if (! pumpUntil ([this] { return ! m_host->connected() || m_interrupted; }, remaining()))
+        return false; // it never left: it did not restart
+    while (! m_interrupted)
+    {
+        m_host.reset(); // one device link at a time
+        m_host = std::make_unique<UpdateHost> (location);
+        if (! pumpUntil ([this] { return m_host->connected() || m_interrupted; }, remaining()) || m_interrupted)
+            return false;
+        m_host->queryDevice();
+        pumpUntil ([this] { return ! m_host->running() || ! m_host->connected(); }, kCheckTimeoutMs);
+        if (m_host->connected())
+            return true;
+        m_host->stop();
+    }
+    return false;
+}
+
+// Verified only when the controller came back and reports the file's version
+// and date stamp.
+Result Session::verify (long location, const Firmware& expected)
+{
+    m_phase = Phase::Verifying;
+    const std::string where = hidLocationText (location);
+    Result r { where, "not verified", 0, kNotVerified, {}, {} };
+    const bool back = askWhenBack (location);
+    if (m_interrupted)
+        return { where, "interrupted", 0, kInterrupted, {}, "the update was sent; it was not verified" };
+    if (! back)
+        return r.detail = "the controller did not come back within " + std::to_string (m_options.restartWaitSeconds) + " s", r;
+    if (m_host->status() != UPD_IDLE)
+        return r.errorId = m_host->status(), r.detail = "the restarted controller could not be asked", r;
+    r.found = deviceFirmware();
+    if (r.found.date != expected.date || r.found.version != expected.version)
+        return r.detail = "expected " + expected.version + " (" + Report::dateText (expected.date) + ")", r;
+    return { where, "verified", 0, kVerified, r.found, {} };
+}
+
+// --- --watch ----------------------------------------------------------------
+
+// Controllers are taken one at a time as they appear; one that has been
+// handled is left alone until it is unplugged (its restart keeps it here).
+int Session::watch()
+{
+    m_report.warn ("waiting for controllers; Ctrl-C ends the watch after the current one");
+    std::set<long> handled;
+    int status = 0;
+    while (! m_endAfterCurrent && ! m_interrupted)
+    {
+        const auto attached = HidUtil::controllerLocations (kControllerType);
+        for (auto it = handled.begin(); it != handled.end();)
+            it = std::find (attached.begin(), attached.end(), *it) == attached.end() ? handled.erase (it) : std::next (it);
+        const auto next = std::find_if (attached.begin(), attached.end(), [&handled] (long l) { return handled.count (l) == 0; });
+        if (next == attached.end())
+        {
+            pumpUntil ([this] { return m_endAfterCurrent || m_interrupted; }, kWatchPollMs);
+            continue;
+        }
+        const Result r = updateAt (*next);
+        m_report.result (r);
+        handled.insert (*next);
+        if (r.exitStatus != 0)
+            status = r.exitStatus;
+    }
+    return status;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Report.h"
+#include "UpdateOptions.h"
+#include "engine/UpdateHost.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// One run of qdxvemo4-update: a listing, one update, or the watch over many.
+// Everything runs on the message thread, which the session keeps dispatching
+// while it waits; the engine's own update thread does the exchanges.
+class Session
+{
+public:
+    Session (const UpdateOptions& options, Report& report);
+
+    int run(); // the exit status
+
+    // One Ctrl-C, on the message thread.
+    void interrupt();
+
+private:
+    enum class Phase { Idle, Checking, Asking, Transfer, Verifying };
+    using Clock = std::chrono::steady_clock;
+
+    int list();
+    int updateOne();
+    int watch();
+    bool pickController (long& location);
+    Found query (long location);
+
+    Result updateAt (long location);
+    Result checkDevice (const std::string& where);
+    Result transfer (const std::string& where);
+    Result confirm (const std::string& where);
+    bool askWhenBack (long location);
+    Result verify (long location, const Firmware& expected);
+    Result failure (const std::string& where, int status) const;
+    bool ask();
+    bool upToDate() const;
+    Firmware deviceFirmware() const;
+    Firmware fileFirmware() const;
+    void showProgress (const std::string& where, Clock::time_point started, double startedAt);
+    void interruptTransfer();
+
+    // Dispatches the message thread until done() holds; false on time-out.
+    bool pumpUntil (const std::function<bool()>& done, int timeoutMs, const std::function<void()>& tick = {});
+
+    const UpdateOptions& m_options;
+    Report& m_report;
+    std::unique_ptr<UpdateHost> m_host;
+    Phase m_phase = Phase::Idle;
+    bool m_interrupted = false;     // stop now
+    bool m_endAfterCurrent = false; // --watch: no further controller
+    bool m_armed = false;           // a first Ctrl-C during the transfer
+    Clock::time_point m_armedAt;
+    Clock::time_point m_lastBar;
+};

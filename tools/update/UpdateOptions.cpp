@@ -1,0 +1,113 @@
+#include "UpdateOptions.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char* const kUpdateUsage =
+    "usage: qdxvemo4-update [--yes] [--json] [--file PATH] [--device LOCATION]\n"
+    "       qdxvemo4-update --list [--json]\n"
+    "       qdxvemo4-update --watch --yes [--json] [--file PATH]\n"
+    "\n"
+    "Updates the firmware of a QDX-Vemo4 controller from a terminal or a script,\n"
+    "with the same update sequence as the updater's window, then waits for the\n"
+    "controller to restart and checks that it reports the update file's version\n"
+    "and date stamp.\n"
+    "\n"
+    "The update file is the one the window would use (qdxvemo4__vNNN.bin beside\n"
+    "this program, the highest NNN) unless --file names one.\n"
+    "\n"
+    "Options:\n"
+    "  --list             print every attached controller: location, firmware\n"
+    "                     version and date stamp, or why it could not be asked\n"
+    "  --device LOCATION  the controller to update, by its USB location as\n"
+    "                     --list prints it (bus-ports, e.g. 1-2.3); needed when\n"
+    "                     several controllers are attached\n"
+    "  --file PATH        the update file to write\n"
+    "  --yes              do not ask \"Update? [y/N]\"; needed without a terminal\n"
+    "  --json             one JSON object per line: events found, progress, result\n"
+    "  --watch            keep running and update each controller as it is\n"
+    "                     plugged in, one at a time (needs --yes); a controller\n"
+    "                     that already holds the file's version and date stamp\n"
+    "                     is left alone (up to date). Ctrl-C ends after the\n"
+    "                     current controller\n"
+    "  --restart-wait S   seconds to wait for the controller to come back after\n"
+    "                     the update (default 30)\n"
+    "  --help             this text\n"
+    "  --version          the program's version\n"
+    "\n"
+    "Ctrl-C before the transfer stops at once. During the transfer the first\n"
+    "Ctrl-C only warns, as stopping leaves the controller needing the update\n"
+    "again; a second one within 5 seconds stops the transfer.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    updated and verified (with --list: listed; with --watch: every\n"
+    "       controller verified or up to date)\n"
+    "  10   the answer to \"Update?\" was no\n"
+    "  N    the update failed: N is the low byte of its error ID\n"
+    "       (0x0E37 device removed gives 55, 0x0E21 no controller gives 33,\n"
+    "       0x0E22 no access gives 34, 0x0E36 no answer gives 54)\n"
+    "  64   usage error: bad option, several controllers and no --device,\n"
+    "       or no terminal to ask on and no --yes\n"
+    "  70   the update ran but the controller did not come back with the\n"
+    "       file's version and date stamp\n"
+    "  130  stopped by Ctrl-C\n"
+    "With --watch the status is that of the last controller that was not\n"
+    "verified or up to date, else 0.\n";
+
+namespace
+{
+bool takeValue (int argc, char** argv, int& i, std::string& value, std::string& error)
+{
+    if (i + 1 >= argc)
+        return error = std::string (argv[i]) + " needs a value", false;
+    value = argv[++i];
+    return true;
+}
+
+bool parseSeconds (const std::string& text, int& seconds)
+{
+    char* end = nullptr;
+    const long v = std::strtol (text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 0 || v > 3600)
+        return false;
+    seconds = (int) v;
+    return true;
+}
+
+bool takeOption (int argc, char** argv, int& i, UpdateOptions& o, std::string& error)
+{
+    const std::string arg = argv[i];
+    std::string value;
+    if (arg == "--help" || arg == "-h") return o.help = true;
+    if (arg == "--version") return o.version = true;
+    if (arg == "--list") return o.list = true;
+    if (arg == "--yes" || arg == "-y") return o.yes = true;
+    if (arg == "--json") return o.json = true;
+    if (arg == "--watch") return o.watch = true;
+    if (arg == "--file") return takeValue (argc, argv, i, o.file, error);
+    if (arg == "--device") return takeValue (argc, argv, i, o.device, error);
+    if (arg == "--restart-wait")
+    {
+        if (! takeValue (argc, argv, i, value, error))
+            return false;
+        return parseSeconds (value, o.restartWaitSeconds) || (error = "--restart-wait wants seconds, 0 to 3600", false);
+    }
+    return error = "unknown option " + arg, false;
+}
+} // namespace
+
+bool parseUpdateOptions (int argc, char** argv, UpdateOptions& o, std::string& error)
+{
+    for (int i = 1; i < argc; ++i)
+        if (! takeOption (argc, argv, i, o, error))
+            return false;
+    if (o.help || o.version)
+        return true;
+    if (o.list && (o.watch || o.yes || ! o.file.empty() || ! o.device.empty()))
+        return error = "--list takes only --json", false;
+    if (o.watch && ! o.yes)
+        return error = "--watch updates without asking: give --yes", false;
+    if (o.watch && ! o.device.empty())
+        return error = "--watch takes every controller; --device does not apply", false;
+    return true;
+}

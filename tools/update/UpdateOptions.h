@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// The command line of qdxvemo4-update.
+struct UpdateOptions
+{
+    bool help = false;
+    bool version = false;
+    bool list = false;
+    bool yes = false;
+    bool json = false;
+    bool watch = false;
+    std::string file;   // --file: the update file; otherwise the one beside the executable
+    std::string device; // --device: the controller's USB location, e.g. 1-2.3
+    int restartWaitSeconds = 30;
+};
+
+extern const char* const kUpdateUsage;
+
+// False with a message in error when the command line is not valid.
+bool parseUpdateOptions (int argc, char** argv, UpdateOptions& options, std::string& error);
