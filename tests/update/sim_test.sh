@@ -1,13 +1,17 @@
 #!/bin/sh
 # qdxvemo4-update inside qdxvemo4-sim run: the simulated controller is
-# updated, restarts and is verified; the flash then holds the file.
+# updated, restarts and is verified; the flash then holds the file. Also
+# --version, the project's version.
 set -u
 SIM="$1"
 UPDATE="$2"
 UPDFILE="$3"
+VERSION="$4"
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+
+[ "$("$UPDATE" --version)" = "qdxvemo4-update $VERSION" ] || fail "--version: $("$UPDATE" --version)"
 
 "$UPDFILE" make --version 1.23 --date 20261212 --seed 4 "$DIR/qdxvemo4__v123.bin" >/dev/null || fail "make"
 out=$("$SIM" run --date 20250101 --version 1.00 --expect "$DIR/qdxvemo4__v123.bin" -- \
