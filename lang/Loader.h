@@ -1,5 +1,8 @@
 #pragma once
 
+// Holds: TxtLoader (the current language, its texts, names and fonts) and
+// FlgTable_t, the selectors of what it copies from the string tables.
+
 #include "lang/StrRes.h"
 #include "lang/Table.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Holds: StrIdTable_t (the text ids) and the string tables of namespace
+// StrRes, one column per language.
+
 #include "lang/Table.h"
 
 #include <juce_core/juce_core.h>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Holds: LangIdTable_t (the language index) and langList, the languages'
+// own names.
+
 #include <juce_core/juce_core.h>
 #include <cstdint>
 

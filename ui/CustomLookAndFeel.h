@@ -1,5 +1,8 @@
 #pragma once
 
+// Holds: LangLookAndFeel, ProgressLookAndFeel and BtnLookAndFeel, the
+// window's three look-and-feel classes.
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The language combo box and the application's default look-and-feel: the

@@ -15,8 +15,9 @@ class HidCtrl;
 
 // The window's content and the host of the update engine: the same object is
 // the update thread, the device link's handler and the listener of its
-// controls. Its operations live in the room of their concern (engine/,
-// updfile/, ui/); the class is declared only here.
+// controls. Its operations live in the room of their concern, each in a file
+// named MainComponent<Concern>.cpp (engine/, updfile/, ui/); the class is
+// declared only here.
 class MainComponent : public juce::Component,
                       public juce::AsyncUpdater,
                       public juce::Thread,
@@ -50,7 +51,7 @@ public:
     // focus itself, as JUCE arranges when the window becomes active.
     void FocusScreenButton() { PlaceFocus (m_status.load()); }
 
-    // Status screens (ui/StatusScreens.cpp)
+    // Status screens (ui/MainComponentScreens.cpp)
     void UpdateDrawing();
 
     // Update file (updfile/MainComponentUpdFile.cpp)
@@ -89,12 +90,12 @@ private:
     void CheckUpdFileIn (const juce::File& directory);
     void ApplyUpdFile (const juce::File& chosen);
 
-    // Exchange and device checks (engine/Exchange.cpp)
+    // Exchange and device checks (engine/MainComponentExchange.cpp)
     bool SendDataAndWaitResponse();
     bool CheckDeviceMode();
     bool CheckDeviceVersion();
 
-    // Update sequence (engine/UpdateSequence.cpp)
+    // Update sequence (engine/MainComponentUpdateSequence.cpp)
     Exit RunStep (int& pause);
     bool FinishCycle (Exit exit);
     Exit Settle() const;
@@ -114,7 +115,7 @@ private:
     // User actions (ui/MainComponentActions.cpp)
     void MainButtonClicked();
 
-    // Screens (ui/StatusScreens.cpp)
+    // Screens (ui/MainComponentScreens.cpp)
     struct ScreenKey
     {
         int status = -1, langId = -1, curUpdKind = -1, updFileValid = -1;

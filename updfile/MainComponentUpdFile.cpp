@@ -1,3 +1,5 @@
+// The main component's update-file operations: choosing the file beside the
+// executable, validating it and keeping what was validated.
 #include "ui/MainComponent.h"
 #include "updfile/UpdFileDiscovery.h"
 #include "updfile/UpdFileFormat.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Holds: UpdImage (one firmware image and how the update treats it), its
+// states, and the images' places in file and device.
+
 #include <juce_core/juce_core.h>
 
 #include "updfile/UpdFileFormat.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Holds: HidDevice and HidManager, the records behind the HID manager and
+// device references of the Linux backend.
+
 #include "hid/linux/HidPlatform.h"
 
 #include <array>
