@@ -14,6 +14,19 @@ class HidUtil;
 //
 // initialize, finalize and the three callbacks run on the message thread;
 // sendData runs on the update thread.
+//
+// The road of one input report, all of it on the message thread but the end:
+// 1. The event loop finds the node readable; HidNode reads 64 bytes into the
+//    buffer HidUtil registered, and HidUtil's report callback (reached through
+//    HidUtil::m_pinstance) drops reports whose first byte is below 0xF0.
+// 2. HidCtrl::inputCallBack copies the report out of that buffer
+//    (HidUtil::deviceInput) into m_inputData and m_inputLength.
+// 3. MainComponent::inputCallBack copies m_inputData into m_recvBuf, clears
+//    m_inputData and signals m_responseEvent.
+// 4. The update thread, waiting in SendDataAndWaitResponse, wakes and reads
+//    m_recvBuf; it resets the event just before its next request.
+// The two copies, the clearing of m_inputData and the callback's use of
+// m_pinstance are the link's documented contract: keep them.
 class HidCtrl : public HidHandler
 {
 public:
