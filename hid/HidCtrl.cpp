@@ -3,7 +3,6 @@
 #include "hid/HidUtil.h"
 
 #include <cstring>
-#include <thread>
 
 HidCtrl::HidCtrl() = default;
 
@@ -44,16 +43,12 @@ int HidCtrl::lastOpenFailure() const
     return util != nullptr ? static_cast<int> (util->lastOpenFailure()) : 0;
 }
 
-// Announces itself before reading the pointer, so that finalize, which
-// retracts the pointer before counting senders, never deletes the HidUtil
-// under a send.
+// A HidUtil is never deleted while its owner lives (see m_pRetired), and
+// HidUtil's sender guard keeps the node from being released under a send.
 bool HidCtrl::sendData (unsigned char* data, unsigned long length)
 {
-    m_sendersInside.fetch_add (1);
     HidUtil* util = m_pHidUtil.load();
-    const bool sent = util != nullptr && m_connected.load() != 0 && util->deviceOutput (data, length);
-    m_sendersInside.fetch_sub (1);
-    return sent;
+    return util != nullptr && m_connected.load() != 0 && util->deviceOutput (data, length);
 }
 
 void HidCtrl::finalize()
@@ -62,10 +57,8 @@ void HidCtrl::finalize()
     HidUtil* util = m_pHidUtil.exchange (nullptr);
     if (util == nullptr)
         return;
-    while (m_sendersInside.load() != 0) // a send is a single non-blocking write
-        std::this_thread::yield();
-    util->finalize();
-    delete util;
+    util->finalize(); // waits for a send under way to leave the node
+    m_pRetired.reset (util);
 }
 
 void HidCtrl::matchingCallBack()

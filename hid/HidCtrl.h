@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 
 class HidUtil;
 
@@ -61,7 +62,10 @@ private:
     HidHandler* m_pHandler = nullptr;
     // Read by sendData on the update thread while finalize may retract it.
     std::atomic<HidUtil*> m_pHidUtil { nullptr };
-    std::atomic<int> m_sendersInside { 0 };
+    // A finalised HidUtil is kept until the destructor: a send that read the
+    // pointer just before finalize still calls into a live object, where
+    // HidUtil's own sender guard finds the device gone.
+    std::unique_ptr<HidUtil> m_pRetired;
 
 public:
     // 1 while a controller is adopted; read by the update thread.
