@@ -80,3 +80,15 @@ update_with_sim() {  # update_with_sim SIM DRIVER APP FILE
     fi
     return 1
 }
+
+# The updater, started by name through the folder BIN_DIR from another
+# folder as a shell would, updates the simulated controller from FILE.
+updates_by_name() {  # updates_by_name BIN_DIR FILE WHAT
+    mkdir -p "$WORK/elsewhere"
+    if (cd "$WORK/elsewhere" && PATH="$1:$PATH" update_with_sim qdxvemo4-sim \
+            "$SRC/tools/demo-drive.sh" QDXVemo4UpdateProgram "$2"); then
+        pass "$3"
+    else
+        fail "$3: the simulated controller was not updated"
+    fi
+}

@@ -163,12 +163,7 @@ done
 # The unpacked package updates the simulated controller: its own simulator
 # hosts its updater, started by name through its /usr/bin, with the update
 # file the package put beside the program.
-mkdir -p "$WORK/elsewhere"
-if (cd "$WORK/elsewhere" && PATH="$R/usr/bin:$PATH" update_with_sim qdxvemo4-sim \
-        "$SRC/tools/demo-drive.sh" QDXVemo4UpdateProgram "$R/usr/lib/qdxvemo4/qdxvemo4__v123.bin"); then
-    pass "the unpacked package updates the simulated controller"
-else
-    fail "the unpacked package did not update the simulated controller"
-fi
+updates_by_name "$R/usr/bin" "$R/usr/lib/qdxvemo4/qdxvemo4__v123.bin" \
+    "the unpacked package updates the simulated controller"
 
 finish

@@ -76,13 +76,8 @@ done
 # window by its WM_CLASS, the name the desktop entry gives as StartupWMClass.
 "$P/bin/qdxvemo4-updfile" make --version 1.23 --date 20261212 --seed 11 "$APPDIR/qdxvemo4__v123.bin" >/dev/null \
     || die "making the update file"
-mkdir -p "$WORK/elsewhere"
-if (cd "$WORK/elsewhere" && PATH="$P/bin:$PATH" update_with_sim qdxvemo4-sim \
-        "$SRC/tools/demo-drive.sh" QDXVemo4UpdateProgram "$APPDIR/qdxvemo4__v123.bin"); then
-    pass "installed updater, started by name, updates the controller from lib/qdxvemo4/"
-else
-    fail "installed updater did not update the simulated controller"
-fi
+updates_by_name "$P/bin" "$APPDIR/qdxvemo4__v123.bin" \
+    "installed updater, started by name, updates the controller from lib/qdxvemo4/"
 # The command, by name through PATH (a link in bin/), finds the same file.
 check "installed qdxvemo4-update, started by name, updates and verifies from lib/qdxvemo4/" \
     sh -c "cd '$WORK/elsewhere' && PATH='$P/bin':\"\$PATH\" qdxvemo4-sim run --date 20240131 --version 1.05 \
