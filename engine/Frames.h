@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hid/MakerIds.h"
+
 // Request frames of the controller's update protocol and the decoding of its
 // answers. A frame is 64 bytes: command, sub-command, parameters; every
 // multi-byte parameter is little-endian; unnamed bytes are zero.
 namespace frames
 {
-constexpr size_t kFrameSize = 64;
+constexpr size_t kFrameSize = kHidReportSize; // one frame is one report
 constexpr size_t kPieceSize = 62;          // data bytes carried by one data request
 constexpr std::uint32_t kBlockSize = 0x20000;
 

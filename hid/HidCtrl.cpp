@@ -84,7 +84,7 @@ void HidCtrl::removalCallBack()
 void HidCtrl::inputCallBack (int)
 {
     HidUtil* util = m_pHidUtil.load();
-    unsigned char report[64];
+    unsigned char report[kHidReportSize];
     const long count = util != nullptr ? util->deviceInput (report, sizeof (report), 0) : 0;
     if (count <= 0)
         return;

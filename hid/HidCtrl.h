@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hid/HidHandler.h"
+#include "hid/MakerIds.h"
 
 #include <atomic>
 #include <cstddef>
@@ -75,6 +76,6 @@ public:
     // rather than "not connected". Written on the message thread.
     std::atomic<int> m_unopened { 0 };
     int m_version = 0;
-    unsigned char m_inputData[64] = {};
+    unsigned char m_inputData[kHidReportSize] = {};
     size_t m_inputLength = 0;
 };

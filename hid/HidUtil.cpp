@@ -13,7 +13,7 @@ const int HidUtil::HidDeviceType[2] = { 0, kQdxVemo4ProductId };
 
 namespace
 {
-constexpr std::size_t kReportBufSize = 64;
+constexpr std::size_t kReportBufSize = kHidReportSize;
 
 // No retry on EACCES: right after a plug-in the node may still lack the
 // permissions udev is about to grant, but udev announces the device to our

@@ -9,6 +9,9 @@
 constexpr int kMakerVendorId = QDX_VENDOR_ID;
 constexpr int kQdxVemo4ProductId = 0x01A0;
 
+// Every input and output report of the controller, report ID not counted.
+constexpr unsigned long kHidReportSize = 64;
+
 // The device type a HidCtrl is initialised with: the index of the
 // controller's product ID in HidUtil::HidDeviceType (0 matches nothing).
 constexpr int kQdxVemo4DeviceType = 1;
