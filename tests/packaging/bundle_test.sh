@@ -44,7 +44,7 @@ check "the bundled rule is the one generated for the build" \
     cmp -s "$B/70-qdxvemo4.rules" "$BUILD/packaging/70-qdxvemo4.rules"
 for f in QDXVemo4UpdateProgram qdxvemo4-updfile qdxvemo4-update; do
     check_runtime_libs "$B/$f" "$BUILD"
-    check_portable "$B/$f"
+    if release_build "$BUILD"; then check_portable "$B/$f"; else echo "$f: portability not checked in a sanitizer build"; fi
     check "$f in the bundle is stripped" sh -c "! readelf -S '$B/$f' | grep -q '\.debug_info'"
 done
 version=${TOP#qdxvemo4-updater-}

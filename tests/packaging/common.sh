@@ -33,6 +33,12 @@ check_runtime_libs() {  # check_runtime_libs BINARY BUILD_DIR
 # supported x86_64 desktop (glibc 2.35 or later: Ubuntu 22.04 and later,
 # Debian 12 and later, Fedora, openSUSE Tumbleweed, Arch) has under the same
 # name. JUCE loads the X11 libraries itself at run time, so they are not here.
+# A sanitizer build links the sanitizer, C++ and GCC runtimes shared (the
+# sanitizers need them so); only a release build is held to the list below.
+release_build() {  # release_build BUILD_DIR
+    ! grep -q '^QDX_SANITIZE:STRING=.' "$1/CMakeCache.txt"
+}
+
 PORTABLE_LIBS="libc.so.6 libm.so.6 libz.so.1 libudev.so.1 libfreetype.so.6 libpng16.so.16"
 PORTABLE_GLIBC=2.35  # Ubuntu 22.04's
 

@@ -103,9 +103,13 @@ for lib in libc6 libudev1 libpng16-16 libumockdev0; do
 done
 # The C++ runtime and the JPEG library are linked in: a package that asked
 # for them would not install where their names differ.
-for lib in libstdc++6 libgcc-s1 libjpeg62-turbo; do
-    check "Depends does not name $lib" sh -c "! echo ', $DEPENDS' | grep -qF ', $lib '"
-done
+if release_build "$BUILD"; then
+    for lib in libstdc++6 libgcc-s1 libjpeg62-turbo; do
+        check "Depends does not name $lib" sh -c "! echo ', $DEPENDS' | grep -qF ', $lib '"
+    done
+else
+    echo "the runtimes linked in: not checked in a sanitizer build"
+fi
 
 # --- maintainer scripts: the rule applied at once where udev runs ----------
 dpkg-deb -e "$DEB" "$WORK/control"
