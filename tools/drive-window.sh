@@ -14,8 +14,9 @@ drive_fail() { echo "drive: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 pixel() { import -window "$wid" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1; }
 
 # Starts the application and waits until the window manager has made its
-# window (found by its WM_CLASS) the active one: from then on the keyboard
-# reaches it. It looks often, so that a press can follow closely, as a quick
+# window (found by its WM_CLASS) the active one and given it the X input
+# focus: from then on the keyboard reaches it (a window manager may announce
+# the active window a moment before it moves the focus). It looks often, so that a press can follow closely, as a quick
 # user's would.
 start_app() {
     "$@" &
@@ -23,7 +24,8 @@ start_app() {
     tries=2000
     while :; do
         wid=$(xdotool getactivewindow 2>/dev/null) &&
-            xprop -id "$wid" WM_CLASS 2>/dev/null | grep -q '"QDXVemo4UpdateProgram"' && return 0
+            xprop -id "$wid" WM_CLASS 2>/dev/null | grep -q '"QDXVemo4UpdateProgram"' &&
+            [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ] && return 0
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] && kill -0 "$pid" 2>/dev/null || drive_fail "the window never became active"
         sleep 0.01
