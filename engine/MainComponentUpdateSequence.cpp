@@ -83,7 +83,7 @@ MainComponent::Exit MainComponent::StepCheckDevice()
     if (m_deviceQueryOnly)
     {
         // Without a valid update file the mode check asked no version.
-        if (m_updFileValid != 8)
+        if (m_updFileValid != kUpdFileValidated)
             CheckDeviceVersion();
         return Exit::End;
     }

@@ -68,7 +68,7 @@ UpdateHost::Firmware UpdateHost::file() const
 
 juce::File UpdateHost::updFile() const
 {
-    return m_component->m_updFileValid == 8 ? m_component->m_updImage[0].m_file : juce::File();
+    return m_component->m_updFileValid == kUpdFileValidated ? m_component->m_updImage[0].m_file : juce::File();
 }
 
 // The update thread moves to the next image before it resets the block
