@@ -79,9 +79,11 @@ done
 updates_by_name "$P/bin" "$APPDIR/qdxvemo4__v123.bin" \
     "installed updater, started by name, updates the controller from lib/qdxvemo4/"
 # The command, by name through PATH (a link in bin/), finds the same file.
+# (Its output is kept, so that a failure shows what the command said.)
 check "installed qdxvemo4-update, started by name, updates and verifies from lib/qdxvemo4/" \
     sh -c "cd '$WORK/elsewhere' && PATH='$P/bin':\"\$PATH\" qdxvemo4-sim run --date 20240131 --version 1.05 \
-           -- qdxvemo4-update --yes | grep -q ': verified: firmware 1.23'"
+           -- qdxvemo4-update --yes >'$WORK/update.log' 2>&1; grep -q ': verified: firmware 1.23' '$WORK/update.log'"
+grep -q ': verified: firmware 1.23' "$WORK/update.log" || cat "$WORK/update.log"
 rm -f "$APPDIR/qdxvemo4__v123.bin"
 
 make -s -C "$SRC" uninstall BUILD="$BUILD" >"$WORK/uninstall.log" 2>&1 || { cat "$WORK/uninstall.log"; fail "make uninstall"; }
