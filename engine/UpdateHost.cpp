@@ -21,6 +21,11 @@ bool UpdateHost::connected() const
     return m_component->m_pHidCtrl->m_connected.load() != 0;
 }
 
+int UpdateHost::departures() const
+{
+    return m_component->m_pHidCtrl->m_departures.load();
+}
+
 int UpdateHost::openFailure() const
 {
     return m_component->m_pHidCtrl->lastOpenFailure();

@@ -26,6 +26,9 @@ public:
     void useUpdFile (const juce::File& file);
 
     bool connected() const;
+    // How often the adopted controller has left, including a departure that
+    // its return followed before the host looked (a quick restart).
+    int departures() const;
     int openFailure() const; // HidResult of a matching controller that could not be opened; 0 if none
 
     // The window's main button: file check and device checks at status 0,

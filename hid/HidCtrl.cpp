@@ -74,6 +74,7 @@ void HidCtrl::matchingCallBack()
 void HidCtrl::removalCallBack()
 {
     m_connected = 0;
+    ++m_departures;
     m_version = 0;
     m_inputLength = 0;
     std::memset (m_inputData, 0, sizeof (m_inputData));

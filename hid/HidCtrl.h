@@ -75,6 +75,10 @@ public:
     // held by another program): with none connected, the owner reports them
     // rather than "not connected". Written on the message thread.
     std::atomic<int> m_unopened { 0 };
+    // How often an adopted controller has left. A controller that restarts
+    // can leave and come back within one batch of udev events, so one who
+    // polls m_connected may never see it at 0; this count still moves.
+    std::atomic<int> m_departures { 0 };
     int m_version = 0;
     unsigned char m_inputData[kHidReportSize] = {};
     size_t m_inputLength = 0;

@@ -46,6 +46,7 @@ struct VirtualBus::Impl
     int nextDevnum = 2;
     int restartDelayMs = 0;
     int removalLagMs = 0;
+    std::function<void()> leaving, back; // restart hooks, on the service thread
 
     BusSlot& slot (int id) const;
     void attach (BusSlot& s);  // mutex held: builds sysfs and the node, "add" uevents

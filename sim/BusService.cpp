@@ -63,6 +63,8 @@ static bool restart (VirtualBus::Impl& bus, BusSlot& s)
 {
     waitDrained (s, 1000, s.wake[0]);
     std::unique_lock<std::mutex> lock (bus.mutex);
+    if (bus.leaving)
+        bus.leaving();
     bus.detach (s);
     const int delayMs = bus.restartDelayMs;
     lock.unlock();
@@ -70,6 +72,8 @@ static bool restart (VirtualBus::Impl& bus, BusSlot& s)
         return false;
     lock.lock();
     bus.attach (s);
+    if (bus.back)
+        bus.back();
     return true;
 }
 

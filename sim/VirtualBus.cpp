@@ -216,6 +216,13 @@ void VirtualBus::setRestartDelay (int ms)
     m_impl->restartDelayMs = ms;
 }
 
+void VirtualBus::setRestartHooks (std::function<void()> leaving, std::function<void()> back)
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    m_impl->leaving = std::move (leaving);
+    m_impl->back = std::move (back);
+}
+
 void VirtualBus::setRemovalLag (int ms)
 {
     std::lock_guard<std::mutex> lock (m_impl->mutex);

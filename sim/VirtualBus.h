@@ -61,6 +61,10 @@ public:
 
     // How long a restarting controller stays away before it comes back.
     void setRestartDelay (int ms);
+    // Called on the service thread of a restarting controller: just before
+    // it leaves the bus and just after it is back. A test that stops the
+    // host in between makes it find the departure and the return together.
+    void setRestartHooks (std::function<void()> leaving, std::function<void()> back);
     // How long a leaving device stays in sysfs, its node open but no longer
     // served, after its "remove" events: a host that enumerates meanwhile
     // still finds it, as one can on a busy machine.

@@ -112,6 +112,16 @@ void ToolProcess::interrupt()
     kill (m_pid, SIGINT);
 }
 
+void ToolProcess::pause()
+{
+    kill (m_pid, SIGSTOP);
+}
+
+void ToolProcess::resume()
+{
+    kill (m_pid, SIGCONT);
+}
+
 int ToolProcess::wait (int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);

@@ -172,6 +172,19 @@ TEST_F (UpdateToolTest, OldNodeListedDuringTheRestartIsNotTakenForTheAnswer)
     EXPECT_EQ (counters (id).restarts, 1);
 }
 
+// A quick restart: the command, held still while the controller leaves and
+// comes back, finds both events at once. It still sees the restart and
+// verifies, rather than waiting for a departure it missed.
+TEST_F (UpdateToolTest, RestartSeenAllAtOnceIsStillVerified)
+{
+    const int id = plug ("2");
+    ToolProcess p (toolWithFile ({ "--yes", "--restart-wait", "10" }));
+    bus.setRestartHooks ([&p] { p.pause(); }, [&p] { p.resume(); });
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("1-2: verified: firmware 1.23 (2026-12-12)"), std::string::npos) << p.out();
+    EXPECT_EQ (counters (id).restarts, 1);
+}
+
 // The window updates a controller that holds the file's date stamp too
 // (images 1 and 2 only); so does the command, and the result is verified.
 TEST_F (UpdateToolTest, FileVersionAlreadyOnControllerStillUpdates)

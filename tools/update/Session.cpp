@@ -297,6 +297,7 @@ bool Session::ask()
 Result Session::transfer (const std::string& where)
 {
     m_phase = Phase::Transfer;
+    m_departuresBefore = m_host->departures();
     m_host->pressMainButton();
     Clock::time_point started {};
     double startedAt = 0.0;
@@ -336,6 +337,8 @@ void Session::showProgress (const std::string& where, Clock::time_point started,
 // it and asks it with the engine's queries. Right after the departure the
 // old node can still be listed for a moment and be adopted: when the adopted
 // node goes away during the questions, a fresh link waits and asks again.
+// A quick restart can leave and come back within one batch of events: the
+// departure is known by the link's count, not by catching it disconnected.
 // True once a controller answered or refused, within the restart wait.
 bool Session::askWhenBack (long location)
 {
@@ -344,7 +347,8 @@ bool Session::askWhenBack (long location)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
         return (int) std::max<long long> (0, left);
     };
-    if (! pumpUntil ([this] { return ! m_host->connected() || m_interrupted; }, remaining()))
+    const auto left = [this] { return m_host->departures() != m_departuresBefore || ! m_host->connected(); };
+    if (! pumpUntil ([&] { return left() || m_interrupted; }, remaining()))
         return false; // it never left: it did not restart
     while (! m_interrupted)
     {

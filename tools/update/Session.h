@@ -55,6 +55,7 @@ private:
     bool m_interrupted = false;     // stop now
     bool m_endAfterCurrent = false; // --watch: no further controller
     bool m_armed = false;           // a first Ctrl-C during the transfer
+    int m_departuresBefore = 0;     // the link's departure count when the transfer began
     Clock::time_point m_armedAt;
     Clock::time_point m_lastBar;
 };
