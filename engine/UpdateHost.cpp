@@ -28,7 +28,7 @@ int UpdateHost::departures() const
 
 int UpdateHost::openFailure() const
 {
-    return m_component->m_pHidCtrl->lastOpenFailure();
+    return m_component->m_pHidCtrl->openFailure();
 }
 
 void UpdateHost::pressMainButton()

@@ -29,7 +29,7 @@ public:
     // How often the adopted controller has left, including a departure that
     // its return followed before the host looked (a quick restart).
     int departures() const;
-    int openFailure() const; // HidResult of a matching controller that could not be opened; 0 if none
+    int openFailure() const; // HidResult of a matching controller plugged in that could not be opened; 0 if none
 
     // The window's main button: file check and device checks at status 0,
     // the confirmation at status 1.

@@ -18,7 +18,6 @@ bool HidCtrl::initialize (HidHandler* handler, int type, long location)
     m_pHandler = handler;
     auto* util = new HidUtil();
     m_connected = 0;
-    m_unopened = 0;
     std::memset (m_inputData, 0, sizeof (m_inputData));
     if (! util->initialize (this, type))
     {
@@ -37,10 +36,10 @@ bool HidCtrl::initialize (HidHandler* handler, int type, long location)
     return true;
 }
 
-int HidCtrl::lastOpenFailure() const
+int HidCtrl::openFailure() const
 {
     const HidUtil* util = m_pHidUtil.load();
-    return util != nullptr ? static_cast<int> (util->lastOpenFailure()) : 0;
+    return util != nullptr ? static_cast<int> (util->openFailure()) : 0;
 }
 
 // A HidUtil is never deleted while its owner lives (see m_pRetired), and
@@ -93,9 +92,4 @@ void HidCtrl::inputCallBack (int)
     m_inputLength = static_cast<size_t> (count);
     if (m_pHandler != nullptr)
         m_pHandler->inputCallBack (0);
-}
-
-void HidCtrl::unopenedCallBack (int count)
-{
-    m_unopened = count;
 }

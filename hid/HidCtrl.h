@@ -43,9 +43,10 @@ public:
     // than 0 adopts only the controller at that USB location.
     bool initialize (HidHandler* handler, int type, long location = 0);
 
-    // Why the last matching controller could not be opened (a HidResult);
-    // 0 when none failed or there is no link.
-    int lastOpenFailure() const;
+    // Why a matching controller that is plugged in could not be opened (a
+    // HidResult: no access, or held by another program); 0 when none is, or
+    // there is no link. Message thread.
+    int openFailure() const;
 
     // Sends one output report (report ID 0 and the bytes). False when not
     // connected, after finalize, or when the whole report could not be sent.
@@ -57,7 +58,6 @@ public:
     void removalCallBack() override;
     void matchingCallBack() override;
     void inputCallBack (int) override;
-    void unopenedCallBack (int count) override;
 
 private:
     HidHandler* m_pHandler = nullptr;
@@ -71,10 +71,6 @@ private:
 public:
     // 1 while a controller is adopted; read by the update thread.
     std::atomic<int> m_connected { 0 };
-    // Controllers plugged in whose node could not be opened (no access, or
-    // held by another program): with none connected, the owner reports them
-    // rather than "not connected". Written on the message thread.
-    std::atomic<int> m_unopened { 0 };
     // How often an adopted controller has left. A controller that restarts
     // can leave and come back within one batch of udev events, so one who
     // polls m_connected may never see it at 0; this count still moves.

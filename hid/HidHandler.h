@@ -9,9 +9,4 @@ public:
     virtual void removalCallBack() = 0;
     virtual void matchingCallBack() = 0;
     virtual void inputCallBack (int) = 0;
-
-    // How many controllers are plugged in whose node could not be opened (no
-    // access, or held by another program); runs whenever that number changes.
-    // Only the link's own controller object needs it.
-    virtual void unopenedCallBack (int /*count*/) {}
 };

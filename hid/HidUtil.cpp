@@ -73,10 +73,10 @@ bool HidUtil::qdxvemo4Matching (HidDeviceRef device)
 {
     if (m_pDevice.load() != nullptr || ! isWantedController (device))
         return false;
-    m_lastOpenFailure = openForReports (device);
-    if (m_lastOpenFailure != kHidSuccess)
+    const HidResult opened = openForReports (device);
+    if (opened != kHidSuccess)
     {
-        noteUnopened (device);
+        noteUnopened (device, opened);
         return false;
     }
     forgetUnopened (device);
@@ -175,34 +175,35 @@ void HidUtil::releaseDevice()
 }
 
 // The owner tells "not connected" from "connected but not accessible" by
-// this count. The removal of a node that was never opened still comes from
-// udev, so it is watched to take the controller off the count.
-void HidUtil::noteUnopened (HidDeviceRef device)
+// this list. The removal of a node that was never opened still comes from
+// udev, so it is watched to take the controller off the list.
+void HidUtil::noteUnopened (HidDeviceRef device, HidResult why)
 {
-    if (std::find (m_unopened.begin(), m_unopened.end(), device) != m_unopened.end())
-        return;
-    m_unopened.push_back (device);
+    forgetUnopened (device); // tried again: the latest reason, at the end
+    m_unopened.push_back ({ device, why });
     hidPlatform().registerRemovalCallback (device, Handle_UnopenedRemovalCallback, this);
-    if (m_pHandler != nullptr)
-        m_pHandler->unopenedCallBack (static_cast<int> (m_unopened.size()));
 }
 
 void HidUtil::forgetUnopened (HidDeviceRef device)
 {
-    const auto found = std::find (m_unopened.begin(), m_unopened.end(), device);
+    const auto found = std::find_if (m_unopened.begin(), m_unopened.end(),
+                                     [device] (const Unopened& u) { return u.device == device; });
     if (found == m_unopened.end())
         return;
     m_unopened.erase (found);
     hidPlatform().registerRemovalCallback (device, nullptr, nullptr);
-    if (m_pHandler != nullptr)
-        m_pHandler->unopenedCallBack (static_cast<int> (m_unopened.size()));
+}
+
+HidResult HidUtil::openFailure() const
+{
+    return m_unopened.empty() ? kHidSuccess : m_unopened.back().why;
 }
 
 void HidUtil::finalize()
 {
     releaseDevice();
-    for (HidDeviceRef device : m_unopened) // their records outlive us in the manager
-        hidPlatform().registerRemovalCallback (device, nullptr, nullptr);
+    for (const Unopened& u : m_unopened) // their records outlive us in the manager
+        hidPlatform().registerRemovalCallback (u.device, nullptr, nullptr);
     m_unopened.clear();
     if (m_pinstance != this) // never registered, or finalised already
     {

@@ -39,9 +39,9 @@ public:
     // on the initial scan and on arrivals alike; 0 adopts the first found.
     // Set before deviceMatching.
     void adoptOnlyAt (long location) { m_adoptLocation = location; }
-    // Why the last matching controller could not be opened; kHidSuccess when
-    // none failed.
-    HidResult lastOpenFailure() const { return m_lastOpenFailure; }
+    // Why a matching controller that is still plugged in could not be opened
+    // (the latest one refused); kHidSuccess when there is none.
+    HidResult openFailure() const;
     // The locations of the attached controllers of this type, in bus order.
     // Needs no registered instance: it looks through a manager of its own.
     static std::vector<long> controllerLocations (int type);
@@ -54,7 +54,7 @@ public:
 
 private:
     void releaseDevice();
-    void noteUnopened (HidDeviceRef device);
+    void noteUnopened (HidDeviceRef device, HidResult why);
     void forgetUnopened (HidDeviceRef device);
     static void Handle_UnopenedRemovalCallback (void* context, HidResult result, void* sender);
     bool isWantedController (HidDeviceRef device) const;
@@ -67,9 +67,13 @@ private:
     std::uint32_t m_reportLen = 0;
     bool m_bScheduled = false;
     std::atomic<int> m_sendersInside { 0 };
-    // Controllers found whose node could not be opened, until they leave or
-    // are adopted after all. Message thread only.
-    std::vector<HidDeviceRef> m_unopened;
+    // Controllers found whose node could not be opened, and why, until they
+    // leave or are adopted after all. Message thread only.
+    struct Unopened
+    {
+        HidDeviceRef device;
+        HidResult why;
+    };
+    std::vector<Unopened> m_unopened;
     long m_adoptLocation = 0;
-    HidResult m_lastOpenFailure = kHidSuccess;
 };

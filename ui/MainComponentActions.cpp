@@ -29,7 +29,7 @@ void MainComponent::MainButtonClicked()
                 startThread();
             }
             else // a controller that is there but cannot be opened is not "not connected"
-                storeStatus (m_status, m_pHidCtrl->m_unopened.load() != 0 ? ERR_NO_ACCESS : ERR_NOT_CONNECTED);
+                storeStatus (m_status, m_pHidCtrl->openFailure() != 0 ? ERR_NO_ACCESS : ERR_NOT_CONNECTED);
         }
         UpdateDrawing();
         return;

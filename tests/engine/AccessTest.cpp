@@ -39,7 +39,7 @@ protected:
         gRefusal = 0;
     }
 
-    int unopened() { return probe->hidCtrl().m_unopened.load(); }
+    int openFailure() { return probe->hidCtrl().openFailure(); }
 
     // A controller without access, met by a device link at its start; the
     // standard-error line it prints is checked elsewhere.
@@ -50,7 +50,7 @@ protected:
         testing::internal::CaptureStderr();
         open();
         testing::internal::GetCapturedStderr();
-        ASSERT_EQ (unopened(), 1);
+        ASSERT_EQ (openFailure(), hidResultFromErrno (EACCES));
     }
 
     HidPlatform refusing = hidUdevPlatform();
@@ -71,6 +71,7 @@ TEST_P (RefusedNodeTest, MainButtonReportsNoAccess)
     open();
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ (probe->hidCtrl().m_connected.load(), 0);
+    EXPECT_EQ (openFailure(), hidResultFromErrno (GetParam()));
 
     probe->pressMainButton();
     EXPECT_EQ (status(), ERR_NO_ACCESS);
@@ -95,7 +96,7 @@ TEST_F (AccessTest, ControllerThatBecomesOpenableIsAdoptedOnArrival)
     bus.unplug (deviceId);
     bus.plugAgain (deviceId);
     ASSERT_TRUE (pumpUntil ([this] { return probe->hidCtrl().m_connected.load() == 1; }, 5000));
-    EXPECT_EQ (unopened(), 0);
+    EXPECT_EQ (openFailure(), 0);
     runUpdate();
     EXPECT_EQ (status(), UPD_COMPLETE);
 }
@@ -107,7 +108,7 @@ TEST_F (AccessTest, RefusedControllerUnpluggedIsNotConnected)
     plugRefusedAndOpen();
 
     bus.unplug (deviceId);
-    ASSERT_TRUE (pumpUntil ([this] { return unopened() == 0; }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return openFailure() == 0; }, 5000));
     probe->pressMainButton();
     EXPECT_EQ (status(), ERR_NOT_CONNECTED);
     EXPECT_TRUE (threadEnded());
@@ -129,5 +130,5 @@ TEST_F (AccessTest, OtherDevicesDoNotMakeItNoAccess)
     open();
     probe->pressMainButton();
     EXPECT_EQ (status(), ERR_NOT_CONNECTED);
-    EXPECT_EQ (unopened(), 0);
+    EXPECT_EQ (openFailure(), 0);
 }
