@@ -7,6 +7,7 @@
 
 #include "app/DisplayCheck.h"
 #include "app/SingleInstance.h"
+#include "app/XQueueWatch.h"
 #include "ui/MainComponent.h"
 
 class MainWindow : public juce::DocumentWindow
@@ -56,10 +57,15 @@ public:
     void initialise (const juce::String&) override
     {
         m_pMainWindow = std::make_unique<MainWindow>();
+        m_xQueueWatch = std::make_unique<XQueueWatch> (*m_pMainWindow);
         m_channel.listen ([this] { anotherInstanceStarted ({}); });
     }
 
-    void shutdown() override { m_pMainWindow = nullptr; }
+    void shutdown() override
+    {
+        m_xQueueWatch = nullptr;
+        m_pMainWindow = nullptr;
+    }
 
     void anotherInstanceStarted (const juce::String&) override
     {
@@ -72,6 +78,7 @@ public:
 
 private:
     std::unique_ptr<MainWindow> m_pMainWindow;
+    std::unique_ptr<XQueueWatch> m_xQueueWatch; // a key press never waits unread
     InstanceChannel m_channel;
 };
 

@@ -70,12 +70,8 @@ run_kind() {
     echo "== $kind: tests"
     status=0
     # The window tests need a display: the one there is, or a virtual one.
-    # The one-Return walks are left to the plain build: under the sanitizers
-    # the application starts ten times slower and, under ThreadSanitizer, a
-    # Return pressed the moment the window has the focus is still lost in
-    # about 1 walk of 15 (README, "Known issues"); they run in make test.
     (cd "$dir" && "$ROOT/tests/support/with-display.sh" \
-        ctest --output-on-failure -j "$JOBS" -E '^app_one_return_per_screen$') || status=$?
+        ctest --output-on-failure -j "$JOBS") || status=$?
     reports=$(grep -cE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" || true)
     echo "== $kind: ctest exit status $status, sanitizer report lines in the test output: $reports"
     if [ "$reports" -ne 0 ]; then

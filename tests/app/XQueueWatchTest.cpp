@@ -1,0 +1,100 @@
+// A key press that Xlib has read into its queue outside JUCE's dispatch waits
+// there until some later event arrives. The fixture makes that happen on
+// purpose: it sends its own window a Return press and release, then waits for
+// a reply from the server, as any focus query does; the two events come in
+// before the reply and stay in Xlib's queue with the socket drained.
+#include <gtest/gtest.h> // before Xlib's macros
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/XQueueWatch.h"
+#include "support/MessagePump.h"
+
+namespace
+{
+constexpr int kXKeyPress = 2; // X.h's KeyPress, whose name JUCE's headers take back
+
+// JUCE installs its X error handlers only in a standalone application; the
+// bare virtual display lacks atoms it asks for.
+const bool kActAsStandaloneApp = [] {
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    return true;
+}();
+
+struct KeyTarget : juce::Component
+{
+    int returns = 0;
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        returns += key.isKeyCode (juce::KeyPress::returnKey) ? 1 : 0;
+        return true;
+    }
+};
+} // namespace
+
+class XQueueWatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (kActAsStandaloneApp);
+        target.setSize (200, 100);
+        target.setWantsKeyboardFocus (true);
+        target.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        target.setVisible (true);
+        ASSERT_NE (target.getPeer(), nullptr);
+        pumpUntil ([] { return false; }, 300); // the window's own events settle
+    }
+
+    void TearDown() override { target.removeFromDesktop(); }
+
+    // Return pressed and released, read into Xlib's queue by a round trip.
+    void strandReturn()
+    {
+        auto* x = juce::X11Symbols::getInstance();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XEvent key {};
+        key.xkey.display = display;
+        key.xkey.window = (::Window) target.getPeer()->getNativeHandle();
+        key.xkey.root = x->xRootWindow (display, x->xDefaultScreen (display));
+        key.xkey.keycode = x->xKeysymToKeycode (display, XK_Return);
+        key.xkey.same_screen = True;
+        for (int type : { kXKeyPress, KeyRelease })
+        {
+            key.type = type;
+            x->xSendEvent (display, key.xkey.window, False, NoEventMask, &key);
+        }
+        x->xSync (display, False);
+    }
+
+    int queued() const
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+    }
+
+    KeyTarget target;
+    ::Display* display = juce::XWindowSystem::getInstance()->getDisplay();
+};
+
+// The trap itself: with nothing else happening, the press is never dispatched.
+TEST_F (XQueueWatchTest, WithoutTheWatchAPressReadDuringARoundTripWaits)
+{
+    strandReturn();
+    ASSERT_GE (queued(), 2) << "the fixture did not leave the press in Xlib's queue";
+    pumpUntil ([this] { return target.returns > 0; }, 1000);
+    EXPECT_EQ (target.returns, 0);
+    EXPECT_GE (queued(), 2);
+}
+
+TEST_F (XQueueWatchTest, WatchDispatchesAPressLeftInXlibsQueue)
+{
+    XQueueWatch watch (target);
+    strandReturn();
+    ASSERT_GE (queued(), 2) << "the fixture did not leave the press in Xlib's queue";
+    EXPECT_TRUE (pumpUntil ([this] { return target.returns > 0; }, 5000));
+    EXPECT_EQ (target.returns, 1) << "one press, one Return";
+    EXPECT_GE (watch.wakeUps(), 1);
+    EXPECT_EQ (queued(), 0);
+}
