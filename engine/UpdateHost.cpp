@@ -3,7 +3,7 @@
 #include "engine/Frames.h"
 #include "hid/HidCtrl.h"
 
-UpdateHost::UpdateHost (long location) : m_component (std::make_unique<MainComponent> (location)) {}
+UpdateHost::UpdateHost (const std::string& location) : m_component (std::make_unique<MainComponent> (location)) {}
 
 UpdateHost::~UpdateHost()
 {

@@ -13,9 +13,9 @@
 class UpdateHost
 {
 public:
-    // A location other than 0 binds the host to the controller at that USB
-    // location (hidLocationText); 0 adopts as the window does.
-    explicit UpdateHost (long location = 0);
+    // A location ("1-2.3", HidLocation.h) binds the host to the controller
+    // plugged in there; none adopts as the window does.
+    explicit UpdateHost (const std::string& location = {});
     ~UpdateHost(); // stops the update thread if it still runs
 
     UpdateHost (const UpdateHost&) = delete;

@@ -11,7 +11,7 @@ HidCtrl::~HidCtrl()
     finalize();
 }
 
-bool HidCtrl::initialize (HidHandler* handler, int type, long location)
+bool HidCtrl::initialize (HidHandler* handler, int type, const std::string& location)
 {
     if (m_pHidUtil.load() != nullptr)
         return false; // already initialised: keep the link that works

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 class HidUtil;
 
@@ -39,9 +40,9 @@ public:
     HidCtrl& operator= (const HidCtrl&) = delete;
 
     // True when a controller is adopted now. False with no controller
-    // attached still leaves the arrival notification armed. A location other
-    // than 0 adopts only the controller at that USB location.
-    bool initialize (HidHandler* handler, int type, long location = 0);
+    // attached still leaves the arrival notification armed. A location
+    // ("1-2.3", HidLocation.h) adopts only the controller plugged in there.
+    bool initialize (HidHandler* handler, int type, const std::string& location = {});
 
     // Why a matching controller that is plugged in could not be opened (a
     // HidResult: no access, or held by another program); 0 when none is, or

@@ -108,6 +108,7 @@ long IOHIDDevice_GetVendorID (HidDeviceRef device) { return readProperty (device
 long IOHIDDevice_GetProductID (HidDeviceRef device) { return readProperty (device, HidProperty::ProductID); }
 long IOHIDDevice_GetVersionNumber (HidDeviceRef device) { return readProperty (device, HidProperty::VersionNumber); }
 long IOHIDDevice_GetLocationID (HidDeviceRef device) { return readProperty (device, HidProperty::LocationID); }
+std::string hidDeviceLocation (HidDeviceRef device) { return hidPlatform().getLocation (device); }
 
 int CFDeviceArrayComparatorFunction (HidDeviceRef first, HidDeviceRef second, void*)
 {

@@ -3,6 +3,7 @@
 #include "hid/linux/HidPlatform.h"
 
 #include <cstdint>
+#include <string>
 
 // The process-wide HID manager, a snapshot of its devices sorted by USB
 // location, a cursor to walk it, and the numeric device properties. Opens,
@@ -38,6 +39,9 @@ long IOHIDDevice_GetVendorID (HidDeviceRef device);
 long IOHIDDevice_GetProductID (HidDeviceRef device);
 long IOHIDDevice_GetVersionNumber (HidDeviceRef device);
 long IOHIDDevice_GetLocationID (HidDeviceRef device);
+// The device's USB location as text ("1-2.3", see HidLocation.h); "" for a
+// null device or one not on USB.
+std::string hidDeviceLocation (HidDeviceRef device);
 
 // Sort order of the snapshot: -1, 0 or +1 by location; the context is unused.
 int CFDeviceArrayComparatorFunction (HidDeviceRef first, HidDeviceRef second, void* context);

@@ -1,34 +1,44 @@
 #include "hid/HidLocation.h"
 
-#include "hid/linux/HidRecords.h"
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
-// The LocationID keeps the bus in bits 31..24 and one port per hexadecimal
-// digit from bit 23 down; ports start at 1, so the first 0 digit ends the path.
-std::string hidLocationText (long location)
+namespace
 {
-    if (location == 0)
-        return {};
-    std::string text = std::to_string ((location >> 24) & 0xFF) + "-";
-    for (int shift = 20; shift >= 0; shift -= 4)
+constexpr std::size_t kMaxPorts = 7;
+
+// The numbers of a location, bus first; empty when the text is not one.
+std::vector<unsigned long> numbersOf (const std::string& text)
+{
+    std::vector<unsigned long> numbers;
+    std::size_t at = 0;
+    while (at <= text.size())
     {
-        const long port = (location >> shift) & 0xF;
-        if (port == 0)
-            break;
-        text += (shift == 20 ? "" : ".") + std::to_string (port);
+        const char separator = numbers.empty() ? '-' : '.';
+        std::size_t end = at;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        const bool last = end == text.size();
+        if (end == at || end - at > 3 || text[at] == '0' || (! last && text[end] != separator))
+            return {};
+        numbers.push_back (std::strtoul (text.substr (at, end - at).c_str(), nullptr, 10));
+        if (numbers.size() == 1 && last)
+            return {}; // a bus alone is no place
+        at = end + 1;
     }
-    return text;
+    return numbers;
+}
+} // namespace
+
+bool hidLocationValid (const std::string& text)
+{
+    const auto numbers = numbersOf (text);
+    return numbers.size() >= 2 && numbers.size() <= kMaxPorts + 1;
 }
 
-bool hidLocationFromText (const std::string& text, long& location)
+bool hidLocationBefore (const std::string& a, const std::string& b)
 {
-    const auto dash = text.find ('-');
-    if (dash == std::string::npos || dash == 0)
-        return false;
-    std::int32_t packed = 0;
-    const std::string bus = text.substr (0, dash), path = text.substr (dash + 1);
-    if (! hidParseLocation (bus.c_str(), path.c_str(), packed))
-        return false;
-    location = static_cast<long> (static_cast<std::uint32_t> (packed));
-    // Ports above 15 or paths deeper than six do not survive the packing.
-    return hidLocationText (location) == text;
+    const auto x = numbersOf (a), y = numbersOf (b);
+    return std::lexicographical_compare (x.begin(), x.end(), y.begin(), y.end());
 }

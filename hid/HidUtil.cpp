@@ -1,5 +1,7 @@
 #include "hid/HidUtil.h"
 
+#include "hid/HidLocation.h"
+
 #include "hid/HidEnum.h"
 #include "hid/MakerIds.h"
 
@@ -66,7 +68,7 @@ bool HidUtil::isWantedController (HidDeviceRef device) const
         return false;
     if (IOHIDDevice_GetProductID (device) != HidDeviceType[m_deviceType])
         return false;
-    return m_adoptLocation == 0 || IOHIDDevice_GetLocationID (device) == m_adoptLocation;
+    return m_adoptLocation.empty() || hidDeviceLocation (device) == m_adoptLocation;
 }
 
 bool HidUtil::qdxvemo4Matching (HidDeviceRef device)
@@ -107,15 +109,17 @@ bool HidUtil::deviceMatching()
     return adopted;
 }
 
-std::vector<long> HidUtil::controllerLocations (int type)
+std::vector<std::string> HidUtil::controllerLocations (int type)
 {
-    std::vector<long> locations;
+    std::vector<std::string> locations;
     HidUtil lister;
     if (! lister.initialize (nullptr, type)) // builds the snapshot, opens nothing
         return locations;
     for (HidDeviceRef device = HIDGetFirstDevice(); device != nullptr; device = HIDGetNextDevice (device))
-        if (lister.isWantedController (device))
-            locations.push_back (IOHIDDevice_GetLocationID (device));
+        if (lister.isWantedController (device) && ! hidDeviceLocation (device).empty())
+            locations.push_back (hidDeviceLocation (device));
+    // The snapshot's order packs ports into one digit each; the texts keep them.
+    std::sort (locations.begin(), locations.end(), hidLocationBefore);
     return locations;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The link to the one controller: finds it among all HID devices by the
@@ -35,16 +36,16 @@ public:
     bool deviceOutput (unsigned char* data, unsigned long length);
     void finalize();
 
-    // Adopts only the controller at this USB location (IOHIDDevice_GetLocationID),
-    // on the initial scan and on arrivals alike; 0 adopts the first found.
-    // Set before deviceMatching.
-    void adoptOnlyAt (long location) { m_adoptLocation = location; }
+    // Adopts only the controller at this USB location (hidDeviceLocation,
+    // "1-2.3"), on the initial scan and on arrivals alike; "" adopts the
+    // first found. Set before deviceMatching.
+    void adoptOnlyAt (const std::string& location) { m_adoptLocation = location; }
     // Why a matching controller that is still plugged in could not be opened
     // (the latest one refused); kHidSuccess when there is none.
     HidResult openFailure() const;
     // The locations of the attached controllers of this type, in bus order.
     // Needs no registered instance: it looks through a manager of its own.
-    static std::vector<long> controllerLocations (int type);
+    static std::vector<std::string> controllerLocations (int type);
 
     static void Handle_DeviceMatchingCallback (void* context, HidResult result, void* sender, HidDeviceRef device);
     static void Handle_IOHIDDeviceRemovalCallback (void* context, HidResult result, void* sender);
@@ -75,5 +76,5 @@ private:
         HidResult why;
     };
     std::vector<Unopened> m_unopened;
-    long m_adoptLocation = 0;
+    std::string m_adoptLocation;
 };

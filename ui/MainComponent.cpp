@@ -24,7 +24,7 @@ AlineButton* makeButton (const juce::String& text, MainComponent& owner)
 }
 }
 
-MainComponent::MainComponent (long adoptLocation)
+MainComponent::MainComponent (const std::string& adoptLocation)
     : juce::Thread ("UpdatingThread"),
       m_updFileDirectory (updfile::updateFileDirectory())
 {

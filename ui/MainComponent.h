@@ -26,10 +26,10 @@ class MainComponent : public juce::Component,
                       public juce::Button::Listener
 {
 public:
-    // A location other than 0 binds the component to the controller at that
-    // USB location (a host serving several controllers); the window adopts
-    // as the device link finds.
-    explicit MainComponent (long adoptLocation = 0);
+    // A location ("1-2.3") binds the component to the controller plugged in
+    // there (a host serving several controllers); the window, with none,
+    // adopts as the device link finds.
+    explicit MainComponent (const std::string& adoptLocation = {});
     ~MainComponent() override;
 
     void paint (juce::Graphics&) override;

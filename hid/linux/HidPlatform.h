@@ -78,6 +78,12 @@ struct HidPlatform
     // The /dev/hidrawN path of the device, or "" for a null device.
     const char* (*getNodePath) (HidDeviceRef device);
 
+    // Where the device is plugged in, as sysfs names its usb_device: bus,
+    // dash, ports from the root hub down ("1-2.3", "1-17"); "" for a null
+    // device or one not on USB. Unlike the packed LocationID it keeps every
+    // port, so no two devices attached at once share it.
+    const char* (*getLocation) (HidDeviceRef device);
+
     // Sets (or, with a null callback, clears) the notification for every
     // hidraw device that udev reports as added. Delivered only once the
     // manager is scheduled.

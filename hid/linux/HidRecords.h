@@ -22,6 +22,7 @@ struct HidDevice : std::enable_shared_from_this<HidDevice>
 {
     std::string sysPath;
     std::string nodePath;
+    std::string location; // the usb_device parent's place, "1-2.3"; "" off USB
     std::array<std::optional<std::int32_t>, 4> properties; // indexed by HidProperty
 
     // Written on the message thread, read by setReport on the update thread.
@@ -56,6 +57,9 @@ std::shared_ptr<HidDevice> hidMakeDeviceRecord (udev_device* hidraw);
 bool hidParseHidId (const char* text, std::int32_t& vendor, std::int32_t& product);
 bool hidParseLocation (const char* busnum, const char* devpath, std::int32_t& location);
 bool hidParseHex (const char* text, std::int32_t& value);
+// The location text ("1-2.3") of a usb_device's busnum and devpath; "" when
+// they do not make one.
+std::string hidLocationText (const char* busnum, const char* devpath);
 
 // Delivers the device's removal notification if it has not run yet.
 void hidDeliverRemoval (HidDevice& device);

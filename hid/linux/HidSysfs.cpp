@@ -1,5 +1,7 @@
 #include "hid/linux/HidRecords.h"
 
+#include "hid/HidLocation.h"
+
 #include <libudev.h>
 
 #include <cerrno>
@@ -50,9 +52,11 @@ void readUsbParent (udev_device* hidraw, HidDevice& device)
     std::int32_t value = 0;
     if (hidParseHex (udev_device_get_sysattr_value (usb, "bcdDevice"), value))
         setProperty (device, HidProperty::VersionNumber, value);
-    if (hidParseLocation (udev_device_get_sysattr_value (usb, "busnum"),
-                          udev_device_get_sysattr_value (usb, "devpath"), value))
+    const char* busnum = udev_device_get_sysattr_value (usb, "busnum");
+    const char* devpath = udev_device_get_sysattr_value (usb, "devpath");
+    if (hidParseLocation (busnum, devpath, value))
         setProperty (device, HidProperty::LocationID, value);
+    device.location = hidLocationText (busnum, devpath);
 }
 } // namespace
 
@@ -102,6 +106,18 @@ bool hidParseLocation (const char* busnum, const char* devpath, std::int32_t& lo
     }
     location = static_cast<std::int32_t> (result);
     return true;
+}
+
+std::string hidLocationText (const char* busnum, const char* devpath)
+{
+    auto trimmed = [] (const char* text) {
+        std::string s = text != nullptr ? text : "";
+        while (! s.empty() && (s.back() == '\n' || s.back() == ' '))
+            s.pop_back();
+        return s;
+    };
+    const std::string text = trimmed (busnum) + "-" + trimmed (devpath);
+    return hidLocationValid (text) ? text : std::string();
 }
 
 std::shared_ptr<HidDevice> hidMakeDeviceRecord (udev_device* hidraw)

@@ -166,6 +166,11 @@ const char* getNodePath (HidDeviceRef device)
 {
     return device != nullptr ? device->nodePath.c_str() : "";
 }
+
+const char* getLocation (HidDeviceRef device)
+{
+    return device != nullptr ? device->location.c_str() : "";
+}
 } // namespace
 
 const HidPlatform& hidUdevPlatform()
@@ -177,6 +182,7 @@ const HidPlatform& hidUdevPlatform()
         copyDevices,
         getProperty,
         getNodePath,
+        getLocation,
         registerDeviceMatchingCallback,
         scheduleManager,
         hidOpenDevice,

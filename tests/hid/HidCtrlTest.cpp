@@ -304,15 +304,16 @@ TEST_F (HidLinkTest, RemovalDuringSendsFromAnotherThread)
 
 // A host serving several controllers binds its link to one location: the
 // other controller is never adopted, also not when the chosen one restarts.
+// Port 17 and port 1 look alike in the packed LocationID (one digit per port).
 TEST_F (HidLinkTest, AdoptsOnlyTheControllerAtTheChosenLocation)
 {
-    const int lower = bus.plugController (other, at (1, "1.2", 0x0200));
+    const int lower = bus.plugController (other, at (1, "1", 0x0200));
     bus.plugForeign (at (1, "2", 0x0100, kMakerVendorId + 1, kQdxVemo4ProductId));
-    const int chosen = bus.plugController (device, at (1, "3", 0x0100));
-    const std::vector<long> attached { 0x01120000, 0x01300000 };
+    const int chosen = bus.plugController (device, at (1, "17", 0x0100));
+    const std::vector<std::string> attached { "1-1", "1-17" };
     EXPECT_EQ (HidUtil::controllerLocations (1), attached) << "controllers only, in bus order";
 
-    ASSERT_TRUE (ctrl.initialize (&log, 1, 0x01300000));
+    ASSERT_TRUE (ctrl.initialize (&log, 1, "1-17"));
     EXPECT_EQ (ctrl.m_version, 100);
     ASSERT_TRUE (send (kModeQuery));
     ASSERT_TRUE (bus.waitForRequests (chosen, 1, 5000));

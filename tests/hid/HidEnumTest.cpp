@@ -5,6 +5,7 @@
 #include "hid/HidUtil.h"
 #include "hid/linux/HidRecords.h"
 
+#include <algorithm>
 #include <optional>
 #include <unistd.h>
 
@@ -216,36 +217,50 @@ TEST (HidLocation, HidIdGivesVendorAndProduct)
     EXPECT_FALSE (hidParseHidId (nullptr, vendor, product));
 }
 
-TEST (HidLocation, TextNamesTheLocationBothWays)
+// The text keeps every port: the packed LocationID has one hexadecimal digit
+// per port, so ports above 15 would alias others there.
+TEST (HidLocation, TextOfBusnumAndDevpath)
 {
     struct Case
     {
-        const char* text;
-        bool ok;
-        long location;
+        const char* busnum;
+        const char* devpath;
+        const char* text; // "" when they make no location
     };
     const Case cases[] = {
-        { "1-2.4", true, 0x01240000 },
-        { "3-1", true, 0x03100000 },
-        { "2-1.2.3.4.5.6", true, 0x02123456 },
-        { "1-12", true, 0x01C00000 },
-        { "1-16", false, 0 },          // a port the packing cannot keep
-        { "1-1.2.3.4.5.6.7", false, 0 }, // deeper than the packing keeps
-        { "1-0", false, 0 },
-        { "1-2.", false, 0 },
-        { "-2", false, 0 },
-        { "usb7", false, 0 },
+        { "1\n", "2.4\n", "1-2.4" },
+        { "1", "17", "1-17" },
+        { "3", "1.16.2", "3-1.16.2" },
+        { "1", "1.2.3.4.5.6.7", "1-1.2.3.4.5.6.7" },
+        { "1", "1.2.3.4.5.6.7.8", "" }, // deeper than USB goes
+        { "1", "0", "" },
+        { "1", "2..4", "" },
+        { "1", "", "" },
+        { "x", "1", "" },
+        { nullptr, "1", "" },
+        { "1", nullptr, "" },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.text);
-        long location = 0;
-        EXPECT_EQ (hidLocationFromText (c.text, location), c.ok);
-        if (c.ok)
-        {
-            EXPECT_EQ (location, c.location);
-            EXPECT_EQ (hidLocationText (location), c.text);
-        }
+        SCOPED_TRACE (std::string (c.busnum ? c.busnum : "(null)") + " / " + (c.devpath ? c.devpath : "(null)"));
+        EXPECT_EQ (hidLocationText (c.busnum, c.devpath), c.text);
     }
-    EXPECT_EQ (hidLocationText (0), "");
+}
+
+TEST (HidLocation, ValidTexts)
+{
+    for (const char* text : { "1-2", "1-2.4", "12-17", "2-1.2.3.4.5.6.7", "1-255" })
+        EXPECT_TRUE (hidLocationValid (text)) << text;
+    for (const char* text : { "", "1", "1-", "-2", "1-0", "1-02", "01-2", "1-2.", "1-2..3", "1-2.3.4.5.6.7.8.9", "1-1000",
+                              "usb7", "1-2 ", "1:2" })
+        EXPECT_FALSE (hidLocationValid (text)) << text;
+}
+
+// Port by port as numbers, not as text: "1-3" before "1-17".
+TEST (HidLocation, BusOrder)
+{
+    std::vector<std::string> places { "2-1", "1-17", "1-3.1", "1-3", "1-1", "1-16.2", "1-2.10", "1-2.9" };
+    std::sort (places.begin(), places.end(), hidLocationBefore);
+    const std::vector<std::string> expected { "1-1", "1-2.9", "1-2.10", "1-3", "1-3.1", "1-16.2", "1-17", "2-1" };
+    EXPECT_EQ (places, expected);
 }

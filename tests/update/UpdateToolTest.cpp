@@ -253,6 +253,33 @@ TEST_F (UpdateToolTest, SeveralControllersNeedADevice)
     EXPECT_EQ (counters (second).restarts, 1);
 }
 
+// A service bench: twenty controllers on one bus, ports 1 to 20. Each is
+// listed once, in port order, with its own version; the one named by
+// location is the one updated, also beyond port 15 (where a packed location
+// would take port 17 for port 1).
+TEST_F (UpdateToolTest, BenchOfTwentyIsListedInPortOrderAndChosenByLocation)
+{
+    std::vector<int> ids;
+    std::vector<std::string> expected;
+    for (int port = 1; port <= 20; ++port)
+    {
+        const std::string version = "1." + std::string (port < 10 ? "0" : "") + std::to_string (port);
+        ids.push_back (plug (std::to_string (port), 0x20250101, version));
+        expected.push_back ("1-" + std::to_string (port) + "  version " + version + "  date 2025-01-01");
+    }
+    {
+        ToolProcess p (tool ({ "--list" }));
+        ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+        EXPECT_EQ (lines (p.out()), expected);
+    }
+    ToolProcess p (toolWithFile ({ "--yes", "--device", "1-17" }));
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("Controller 1-17: firmware 1.17"), std::string::npos) << p.out();
+    EXPECT_NE (p.out().find ("1-17: verified: firmware 1.23 (2026-12-12)"), std::string::npos) << p.out();
+    for (int port = 1; port <= 20; ++port)
+        EXPECT_EQ (counters (ids[(size_t) port - 1]).restarts, port == 17 ? 1 : 0) << "port " << port;
+}
+
 TEST_F (UpdateToolTest, ListShowsEachControllerOrWhyNot)
 {
     plug ("2");

@@ -119,7 +119,7 @@ int Session::list()
     const auto locations = HidUtil::controllerLocations (kControllerType);
     if (locations.empty())
         m_report.warn ("no controller attached");
-    for (long location : locations)
+    for (const auto& location : locations)
     {
         if (m_interrupted)
             return kInterrupted;
@@ -130,10 +130,10 @@ int Session::list()
 
 // The engine's own mode and version queries, by a component bound to the
 // controller at this location.
-Found Session::query (long location)
+Found Session::query (const std::string& location)
 {
     Found f;
-    f.location = hidLocationText (location);
+    f.location = location;
     m_host = std::make_unique<UpdateHost> (location);
     m_phase = Phase::Checking;
     m_host->queryDevice();
@@ -157,7 +157,7 @@ Found Session::query (long location)
 
 int Session::updateOne()
 {
-    long location = 0;
+    std::string location;
     if (! pickController (location))
         return kUsage;
     const Result r = updateAt (location);
@@ -167,12 +167,12 @@ int Session::updateOne()
 
 // The named controller, or the only one attached. Several and none named:
 // they are listed, none is touched.
-bool Session::pickController (long& location)
+bool Session::pickController (std::string& location)
 {
     if (! m_options.device.empty())
     {
-        if (hidLocationFromText (m_options.device, location))
-            return true;
+        if (hidLocationValid (m_options.device))
+            return location = m_options.device, true;
         m_report.warn ("not a USB location: " + m_options.device + " (--list shows them, e.g. 1-2.3)");
         return false;
     }
@@ -181,17 +181,17 @@ bool Session::pickController (long& location)
         location = locations.front();
     if (locations.size() <= 1)
         return true; // none: the engine says so (no controller connected)
-    for (long l : locations)
-        m_report.found ({ hidLocationText (l), {}, {}, {}, "not asked: several controllers attached", 0 });
+    for (const auto& l : locations)
+        m_report.found ({ l, {}, {}, {}, "not asked: several controllers attached", 0 });
     m_report.warn ("several controllers are attached: choose one with --device LOCATION");
     return false;
 }
 
 // The whole story of one controller: checks, confirmation, transfer, and the
 // restart that shows whether the update took.
-Result Session::updateAt (long location)
+Result Session::updateAt (const std::string& location)
 {
-    const std::string where = hidLocationText (location);
+    const std::string& where = location;
     m_host = std::make_unique<UpdateHost> (location);
     if (! m_options.file.empty())
         m_host->useUpdFile (juce::File::getCurrentWorkingDirectory().getChildFile (m_options.file));
@@ -340,7 +340,7 @@ void Session::showProgress (const std::string& where, Clock::time_point started,
 // A quick restart can leave and come back within one batch of events: the
 // departure is known by the link's count, not by catching it disconnected.
 // True once a controller answered or refused, within the restart wait.
-bool Session::askWhenBack (long location)
+bool Session::askWhenBack (const std::string& location)
 {
     const auto deadline = Clock::now() + std::chrono::seconds (m_options.restartWaitSeconds);
     auto remaining = [&deadline] {
@@ -367,10 +367,10 @@ bool Session::askWhenBack (long location)
 
 // Verified only when the controller came back and reports the file's version
 // and date stamp.
-Result Session::verify (long location, const Firmware& expected)
+Result Session::verify (const std::string& location, const Firmware& expected)
 {
     m_phase = Phase::Verifying;
-    const std::string where = hidLocationText (location);
+    const std::string& where = location;
     Result r { where, "not verified", 0, kNotVerified, {}, {} };
     const bool back = askWhenBack (location);
     if (m_interrupted)
@@ -392,14 +392,14 @@ Result Session::verify (long location, const Firmware& expected)
 int Session::watch()
 {
     m_report.warn ("waiting for controllers; Ctrl-C ends the watch after the current one");
-    std::set<long> handled;
+    std::set<std::string> handled;
     int status = 0;
     while (! m_endAfterCurrent && ! m_interrupted)
     {
         const auto attached = HidUtil::controllerLocations (kControllerType);
         for (auto it = handled.begin(); it != handled.end();)
             it = std::find (attached.begin(), attached.end(), *it) == attached.end() ? handled.erase (it) : std::next (it);
-        const auto next = std::find_if (attached.begin(), attached.end(), [&handled] (long l) { return handled.count (l) == 0; });
+        const auto next = std::find_if (attached.begin(), attached.end(), [&handled] (const std::string& l) { return handled.count (l) == 0; });
         if (next == attached.end())
         {
             pumpUntil ([this] { return m_endAfterCurrent || m_interrupted; }, kWatchPollMs);

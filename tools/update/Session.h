@@ -28,15 +28,15 @@ private:
     int list();
     int updateOne();
     int watch();
-    bool pickController (long& location);
-    Found query (long location);
+    bool pickController (std::string& location);
+    Found query (const std::string& location);
 
-    Result updateAt (long location);
+    Result updateAt (const std::string& location);
     Result checkDevice (const std::string& where);
     Result transfer (const std::string& where);
     Result confirm (const std::string& where);
-    bool askWhenBack (long location);
-    Result verify (long location, const Firmware& expected);
+    bool askWhenBack (const std::string& location);
+    Result verify (const std::string& location, const Firmware& expected);
     Result failure (const std::string& where, int status) const;
     bool ask();
     bool upToDate() const;
