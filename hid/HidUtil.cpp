@@ -1,8 +1,7 @@
 #include "hid/HidUtil.h"
 
-#include "hid/HidLocation.h"
-
 #include "hid/HidEnum.h"
+#include "hid/HidLocation.h"
 #include "hid/MakerIds.h"
 
 #include <algorithm>
