@@ -109,6 +109,7 @@ long IOHIDDevice_GetProductID (HidDeviceRef device) { return readProperty (devic
 long IOHIDDevice_GetVersionNumber (HidDeviceRef device) { return readProperty (device, HidProperty::VersionNumber); }
 long IOHIDDevice_GetLocationID (HidDeviceRef device) { return readProperty (device, HidProperty::LocationID); }
 std::string hidDeviceLocation (HidDeviceRef device) { return hidPlatform().getLocation (device); }
+long hidDeviceNumber (HidDeviceRef device) { return readProperty (device, HidProperty::DeviceNumber); }
 
 int CFDeviceArrayComparatorFunction (HidDeviceRef first, HidDeviceRef second, void*)
 {

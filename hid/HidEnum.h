@@ -42,6 +42,9 @@ long IOHIDDevice_GetLocationID (HidDeviceRef device);
 // The device's USB location as text ("1-2.3", see HidLocation.h); "" for a
 // null device or one not on USB.
 std::string hidDeviceLocation (HidDeviceRef device);
+// The USB device number the bus gave the device when it arrived: with the
+// location it tells one plug-in from the next at the same place.
+long hidDeviceNumber (HidDeviceRef device);
 
 // Sort order of the snapshot: -1, 0 or +1 by location; the context is unused.
 int CFDeviceArrayComparatorFunction (HidDeviceRef first, HidDeviceRef second, void* context);

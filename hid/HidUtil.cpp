@@ -108,18 +108,19 @@ bool HidUtil::deviceMatching()
     return adopted;
 }
 
-std::vector<std::string> HidUtil::controllerLocations (int type)
+std::vector<HidUtil::Attached> HidUtil::attachedControllers (int type)
 {
-    std::vector<std::string> locations;
+    std::vector<Attached> attached;
     HidUtil lister;
     if (! lister.initialize (nullptr, type)) // builds the snapshot, opens nothing
-        return locations;
+        return attached;
     for (HidDeviceRef device = HIDGetFirstDevice(); device != nullptr; device = HIDGetNextDevice (device))
         if (lister.isWantedController (device) && ! hidDeviceLocation (device).empty())
-            locations.push_back (hidDeviceLocation (device));
+            attached.push_back ({ hidDeviceLocation (device), hidDeviceNumber (device) });
     // The snapshot's order packs ports into one digit each; the texts keep them.
-    std::sort (locations.begin(), locations.end(), hidLocationBefore);
-    return locations;
+    std::stable_sort (attached.begin(), attached.end(),
+                      [] (const Attached& a, const Attached& b) { return hidLocationBefore (a.location, b.location); });
+    return attached;
 }
 
 // Each hexadecimal digit of the version number reads as one decimal digit:

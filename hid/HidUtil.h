@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The link to the one controller: finds it among all HID devices by the
@@ -43,9 +44,17 @@ public:
     // Why a matching controller that is still plugged in could not be opened
     // (the latest one refused); kHidSuccess when there is none.
     HidResult openFailure() const;
-    // The locations of the attached controllers of this type, in bus order.
-    // Needs no registered instance: it looks through a manager of its own.
-    static std::vector<std::string> controllerLocations (int type);
+    // An attached controller: where, and which plug-in there (hidDeviceNumber).
+    struct Attached
+    {
+        std::string location;
+        long deviceNumber = 0;
+        bool operator< (const Attached& o) const { return std::tie (location, deviceNumber) < std::tie (o.location, o.deviceNumber); }
+        bool operator== (const Attached& o) const { return location == o.location && deviceNumber == o.deviceNumber; }
+    };
+    // The attached controllers of this type, in bus order. Needs no
+    // registered instance: it looks through a manager of its own.
+    static std::vector<Attached> attachedControllers (int type);
 
     static void Handle_DeviceMatchingCallback (void* context, HidResult result, void* sender, HidDeviceRef device);
     static void Handle_IOHIDDeviceRemovalCallback (void* context, HidResult result, void* sender);

@@ -41,7 +41,9 @@ enum class HidProperty
     VendorID,      // from the hid parent's HID_ID
     ProductID,     // from the hid parent's HID_ID
     VersionNumber, // the usb_device parent's bcdDevice
-    LocationID     // the usb_device parent's busnum and devpath
+    LocationID,    // the usb_device parent's busnum and devpath
+    DeviceNumber   // the usb_device parent's devnum: the address the bus gave it
+                   // when it arrived, a new one at every plug-in and restart
 };
 
 constexpr int kHidReportTypeInput = 0;

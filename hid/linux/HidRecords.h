@@ -23,7 +23,7 @@ struct HidDevice : std::enable_shared_from_this<HidDevice>
     std::string sysPath;
     std::string nodePath;
     std::string location; // the usb_device parent's place, "1-2.3"; "" off USB
-    std::array<std::optional<std::int32_t>, 4> properties; // indexed by HidProperty
+    std::array<std::optional<std::int32_t>, 5> properties; // indexed by HidProperty
 
     // Written on the message thread, read by setReport on the update thread.
     std::atomic<int> fd { -1 };

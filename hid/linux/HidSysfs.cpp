@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-// Reads the four properties of a hidraw device from its sysfs parents:
-// the hid device's HID_ID (BUS:VENDOR:PRODUCT in hexadecimal) and the
-// usb_device's bcdDevice, busnum and devpath. Devices not on USB have no
+// Reads the properties of a hidraw device from its sysfs parents: the hid
+// device's HID_ID (BUS:VENDOR:PRODUCT in hexadecimal) and the usb_device's
+// bcdDevice, busnum, devpath and devnum. Devices not on USB have no
 // version and no location.
 
 namespace
@@ -57,6 +57,9 @@ void readUsbParent (udev_device* hidraw, HidDevice& device)
     if (hidParseLocation (busnum, devpath, value))
         setProperty (device, HidProperty::LocationID, value);
     device.location = hidLocationText (busnum, devpath);
+    unsigned long devnum = 0;
+    if (parseUnsigned (udev_device_get_sysattr_value (usb, "devnum"), 10, devnum))
+        setProperty (device, HidProperty::DeviceNumber, static_cast<std::int32_t> (devnum));
 }
 } // namespace
 

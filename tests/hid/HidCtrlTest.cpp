@@ -310,8 +310,10 @@ TEST_F (HidLinkTest, AdoptsOnlyTheControllerAtTheChosenLocation)
     const int lower = bus.plugController (other, at (1, "1", 0x0200));
     bus.plugForeign (at (1, "2", 0x0100, kMakerVendorId + 1, kQdxVemo4ProductId));
     const int chosen = bus.plugController (device, at (1, "17", 0x0100));
-    const std::vector<std::string> attached { "1-1", "1-17" };
-    EXPECT_EQ (HidUtil::controllerLocations (1), attached) << "controllers only, in bus order";
+    std::vector<std::string> attached;
+    for (const auto& a : HidUtil::attachedControllers (1))
+        attached.push_back (a.location);
+    EXPECT_EQ (attached, (std::vector<std::string> { "1-1", "1-17" })) << "controllers only, in bus order";
 
     ASSERT_TRUE (ctrl.initialize (&log, 1, "1-17"));
     EXPECT_EQ (ctrl.m_version, 100);

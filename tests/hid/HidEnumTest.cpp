@@ -133,6 +133,26 @@ TEST_F (HidLinkTest, PropertiesAreZeroForANullDevice)
     EXPECT_EQ (IOHIDDevice_GetProductID (nullptr), 0);
     EXPECT_EQ (IOHIDDevice_GetVersionNumber (nullptr), 0);
     EXPECT_EQ (IOHIDDevice_GetLocationID (nullptr), 0);
+    EXPECT_EQ (hidDeviceLocation (nullptr), "");
+    EXPECT_EQ (hidDeviceNumber (nullptr), 0);
+}
+
+// Plugged in again at the same place: the same location, a new device number.
+TEST_F (HidLinkTest, EachPlugInAtAPlaceHasItsOwnDeviceNumber)
+{
+    const int id = bus.plugController (device, at (1, "17", 0x0100));
+    auto seen = [] {
+        const auto attached = HidUtil::attachedControllers (1);
+        return attached.size() == 1 ? attached.front() : HidUtil::Attached {};
+    };
+    const HidUtil::Attached before = seen();
+    EXPECT_EQ (before.location, "1-17");
+    EXPECT_GT (before.deviceNumber, 0);
+    bus.unplug (id);
+    bus.plugAgain (id);
+    const HidUtil::Attached after = seen();
+    EXPECT_EQ (after.location, "1-17");
+    EXPECT_NE (after.deviceNumber, before.deviceNumber);
 }
 
 // The attributes of the usb_device parent changed on the faked sysfs before

@@ -400,6 +400,35 @@ TEST_F (UpdateToolTest, WatchUpdatesControllersAsTheyComeAndSkipsUpToDate)
     EXPECT_EQ (counters (c).restarts, 1);
 }
 
+// On a bench the operator swaps an updated controller for the next one while
+// another port is still being updated: the newcomer at the old place is a
+// controller of its own and is updated too, not taken for the one before it.
+TEST_F (UpdateToolTest, WatchTakesAControllerSwappedInWhileAnotherUpdates)
+{
+    ToolProcess p (toolWithFile ({ "--watch", "--yes", "--json" }));
+    ASSERT_TRUE (p.waitForError ("waiting for controllers", 10000)) << p.err();
+    const int first = plug ("2");
+    ASSERT_TRUE (p.waitForOutputCount ("\"result\"", 1, kRunMs)) << p.out() << p.err();
+    const int other = plug ("3", 0x20250101, "1.00", {}, 3);
+    ASSERT_TRUE (p.waitForOutput ("\"location\": \"1-3\", \"image\": 0, \"block\": 1", kRunMs)) << p.out();
+    bus.unplug (first);
+    const int swapped = plug ("2", 0x20240101, "0.99");
+    ASSERT_TRUE (p.waitForOutputCount ("\"result\"", 3, 60000)) << p.out() << p.err();
+    p.interrupt();
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+
+    const auto results = events (jsonLines (p.out()), "result");
+    ASSERT_EQ (results.size(), 3u) << p.out();
+    const char* expected[] = { "1-2", "1-3", "1-2" };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (str (results[i]["location"]), expected[i]);
+        EXPECT_EQ (str (results[i]["outcome"]), "verified");
+    }
+    EXPECT_EQ (counters (other).restarts, 1);
+    EXPECT_EQ (counters (swapped).restarts, 1);
+}
+
 // One Ctrl-C during the transfer only warns; two within 5 s stop it as the
 // window's quit does: no further request, no end-of-update request.
 TEST_F (UpdateToolTest, CtrlCDuringTransferOnceWarnsTwiceStops)

@@ -116,14 +116,14 @@ void Session::interruptTransfer()
 
 int Session::list()
 {
-    const auto locations = HidUtil::controllerLocations (kControllerType);
-    if (locations.empty())
+    const auto attached = HidUtil::attachedControllers (kControllerType);
+    if (attached.empty())
         m_report.warn ("no controller attached");
-    for (const auto& location : locations)
+    for (const auto& controller : attached)
     {
         if (m_interrupted)
             return kInterrupted;
-        m_report.found (query (location));
+        m_report.found (query (controller.location));
     }
     return 0;
 }
@@ -176,13 +176,13 @@ bool Session::pickController (std::string& location)
         m_report.warn ("not a USB location: " + m_options.device + " (--list shows them, e.g. 1-2.3)");
         return false;
     }
-    const auto locations = HidUtil::controllerLocations (kControllerType);
-    if (locations.size() == 1)
-        location = locations.front();
-    if (locations.size() <= 1)
+    const auto attached = HidUtil::attachedControllers (kControllerType);
+    if (attached.size() == 1)
+        location = attached.front().location;
+    if (attached.size() <= 1)
         return true; // none: the engine says so (no controller connected)
-    for (const auto& l : locations)
-        m_report.found ({ l, {}, {}, {}, "not asked: several controllers attached", 0 });
+    for (const auto& controller : attached)
+        m_report.found ({ controller.location, {}, {}, {}, "not asked: several controllers attached", 0 });
     m_report.warn ("several controllers are attached: choose one with --device LOCATION");
     return false;
 }
@@ -388,26 +388,34 @@ Result Session::verify (const std::string& location, const Firmware& expected)
 // --- --watch ----------------------------------------------------------------
 
 // Controllers are taken one at a time as they appear; one that has been
-// handled is left alone until it is unplugged (its restart keeps it here).
+// handled is left alone while it stays plugged in. A plug-in is known by its
+// place and the device number the bus gave it, so a controller swapped in at
+// a place while another was being updated is a new one. The restart gives
+// the handled controller a new number too: what is kept is the number it
+// came back with.
 int Session::watch()
 {
     m_report.warn ("waiting for controllers; Ctrl-C ends the watch after the current one");
-    std::set<std::string> handled;
+    std::set<HidUtil::Attached> handled;
     int status = 0;
     while (! m_endAfterCurrent && ! m_interrupted)
     {
-        const auto attached = HidUtil::controllerLocations (kControllerType);
-        for (auto it = handled.begin(); it != handled.end();)
+        const auto attached = HidUtil::attachedControllers (kControllerType);
+        for (auto it = handled.begin(); it != handled.end();) // unplugged: forgotten
             it = std::find (attached.begin(), attached.end(), *it) == attached.end() ? handled.erase (it) : std::next (it);
-        const auto next = std::find_if (attached.begin(), attached.end(), [&handled] (const std::string& l) { return handled.count (l) == 0; });
+        const auto next = std::find_if (attached.begin(), attached.end(),
+                                        [&handled] (const HidUtil::Attached& a) { return handled.count (a) == 0; });
         if (next == attached.end())
         {
             pumpUntil ([this] { return m_endAfterCurrent || m_interrupted; }, kWatchPollMs);
             continue;
         }
-        const Result r = updateAt (*next);
+        const std::string location = next->location;
+        const Result r = updateAt (location);
         m_report.result (r);
-        handled.insert (*next);
+        for (const auto& now : HidUtil::attachedControllers (kControllerType))
+            if (now.location == location)
+                handled.insert (now);
         if (r.exitStatus != 0)
             status = r.exitStatus;
     }
