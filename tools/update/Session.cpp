@@ -347,8 +347,8 @@ bool Session::askWhenBack (const std::string& location)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
         return (int) std::max<long long> (0, left);
     };
-    const auto left = [this] { return m_host->departures() != m_departuresBefore || ! m_host->connected(); };
-    if (! pumpUntil ([&] { return left() || m_interrupted; }, remaining()))
+    const auto departed = [this] { return m_host->departures() != m_departuresBefore || ! m_host->connected(); };
+    if (! pumpUntil ([&] { return departed() || m_interrupted; }, remaining()))
         return false; // it never left: it did not restart
     while (! m_interrupted)
     {
