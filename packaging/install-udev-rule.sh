@@ -4,8 +4,13 @@
 # udev's rules and replays the "add" events of hidraw nodes so that a
 # controller already plugged in gets the new permissions.
 #
-#   install-udev-rule.sh            install the rule
-#   install-udev-rule.sh --remove   take it away again
+#   install-udev-rule.sh                 install the rule
+#   install-udev-rule.sh --group GROUP   the rule, and access for GROUP too
+#   install-udev-rule.sh --remove        take it away again
+#
+# The rule serves the user at the local seat. An SSH login is not at the seat
+# (a service bench driving qdxvemo4-update remotely): --group also lets the
+# members of an existing group use the controller from any session.
 #
 # Asks for sudo when not run as root. UDEV_RULES_DIR overrides the target
 # folder (for packagers building into a staging tree).
@@ -51,12 +56,30 @@ reload_udev() {
     fi
 }
 
+# The group must exist and its name must be one udev reads as it is.
+check_group() {
+    case "$1" in
+        ""|-*|*[!A-Za-z0-9_.-]*) die "'$1' is not a group name" ;;
+    esac
+    getent group "$1" >/dev/null 2>&1 ||
+        die "there is no group '$1': create it (sudo groupadd $1) and add the account (sudo usermod -aG $1 USER)"
+}
+
+# install_rule [GROUP]: the rule as shipped; with a group, followed by the
+# same match giving that group read and write access.
 install_rule() {
     rule=$(find_rule) || die "$RULE_NAME not found beside this script"
     mkdir -p "$RULES_DIR"
     cp "$rule" "$RULES_DIR/$RULE_NAME"
+    if [ -n "${1:-}" ]; then
+        { echo "# Added by install-udev-rule.sh --group $1: its members, also over SSH."
+          grep -v '^#' "$rule" | sed -n "s/TAG+=\"uaccess\"/GROUP=\"$1\", MODE=\"0660\"/p"; } >>"$RULES_DIR/$RULE_NAME"
+    fi
     chmod 0644 "$RULES_DIR/$RULE_NAME"
     say "copied $rule to $RULES_DIR/$RULE_NAME"
+    if [ -n "${1:-}" ]; then
+        say "members of group $1 may use the controller from any session (log in again after joining the group)"
+    fi
     reload_udev
     say "done. If the updater still finds no controller, unplug it and plug it in again."
 }
@@ -73,7 +96,8 @@ remove_rule() {
 
 case "${1:-}" in
     "")             as_root_or_sudo "$@"; install_rule ;;
+    --group)        check_group "${2:-}"; as_root_or_sudo "$@"; install_rule "$2" ;;
     --remove)       as_root_or_sudo "$@"; remove_rule ;;
-    -h|--help)      sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' ;;
+    -h|--help)      sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' ;;
     *)              die "unknown option '$1' (try --help)" ;;
 esac

@@ -60,6 +60,34 @@ udev-down|1|root||0|yes|udevadm control --reload-rules|udev did not take the rel
 bad-option|0|root|--frobnicate|1|no||unknown option
 CASES
 
+# --group: the shipped rule, then the same match giving an existing group
+# read and write access (root's group exists everywhere); through sudo for a
+# user. A group that does not exist, or a name udev would not read as it is,
+# is refused before anything is written.
+shipped_match=$(grep -v '^#' "$BUNDLE/70-qdxvemo4.rules" | sed 's/, TAG+="uaccess"//')
+for who in root user; do
+    dir="$WORK/case-group-$who"
+    run "$dir" 0 "$who" --group root
+    check "group ($who): exit status 0" test $? -eq 0
+    check "group ($who): the shipped rule comes first, unchanged" \
+        sh -c "head -n $(wc -l <"$BUNDLE/70-qdxvemo4.rules") '$dir/rules/70-qdxvemo4.rules' | cmp -s - '$BUNDLE/70-qdxvemo4.rules'"
+    check "group ($who): the same match gives the group access" \
+        grep -qxF "$shipped_match, GROUP=\"root\", MODE=\"0660\"" "$dir/rules/70-qdxvemo4.rules"
+    check "group ($who): udev reloaded" logged "udevadm control --reload-rules"
+done
+check "group (user): through sudo, with the group" logged "install-udev-rule.sh --group root"
+while IFS='|' read -r name group saying; do
+    dir="$WORK/case-$name"
+    run "$dir" 0 root --group "$group"
+    check "$name: refused" test $? -eq 1
+    check "$name: says '$saying'" said "$dir" "$saying"
+    check "$name: nothing written" test ! -e "$dir/rules/70-qdxvemo4.rules"
+done <<CASES
+no-such-group|qdxvemo4-no-such-group|there is no group 'qdxvemo4-no-such-group'
+quote-in-name|a"b|'a"b' is not a group name
+no-name||'' is not a group name
+CASES
+
 # --remove after an install takes the rule away and reloads udev.
 dir="$WORK/case-remove"
 run "$dir" 0 root
