@@ -138,25 +138,27 @@ void MainComponent::paint (juce::Graphics& g)
 // screens, the second (which quits) on the final and error screens.
 void MainComponent::PlaceFocus (int status)
 {
+    juce::Component* wanted = ScreenButtonToFocus (status);
     // Only inside the active window: grabbing the focus otherwise would pull
     // the desktop's focus away from another application at every repaint.
+    // Asked only when a grab is due: the question waits for the X server,
+    // and this runs at every paint.
     auto* peer = getPeer();
-    if (peer == nullptr || ! peer->isFocused())
+    if (wanted == nullptr || peer == nullptr || ! peer->isFocused())
         return;
+    wanted->grabKeyboardFocus();
+}
+
+// The button that must take the focus now; null when the focus already sits
+// where Return acts as this screen wants (or the screen offers no button).
+juce::Component* MainComponent::ScreenButtonToFocus (int status) const
+{
     auto focused = [] (juce::Component* c) { return c->hasKeyboardFocus (true); };
     if (status == UPD_IDLE)
-    {
-        if (! focused (m_pLangComboBox) && ! focused (m_pOkButton) && ! focused (m_pCancelButton))
-            m_pOkButton->grabKeyboardFocus();
-    }
-    else if (status == UPD_READY)
-    {
-        if (! focused (m_pOkButton) && ! focused (m_pCancelButton))
-            m_pOkButton->grabKeyboardFocus();
-    }
-    else if (status == UPD_COMPLETE || isErrorStatus (status))
-    {
-        if (! focused (m_pCancelButton))
-            m_pCancelButton->grabKeyboardFocus();
-    }
+        return focused (m_pLangComboBox) || focused (m_pOkButton) || focused (m_pCancelButton) ? nullptr : m_pOkButton;
+    if (status == UPD_READY)
+        return focused (m_pOkButton) || focused (m_pCancelButton) ? nullptr : m_pOkButton;
+    if (status == UPD_COMPLETE || isErrorStatus (status))
+        return focused (m_pCancelButton) ? nullptr : m_pCancelButton;
+    return nullptr;
 }

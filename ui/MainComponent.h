@@ -156,6 +156,7 @@ private:
     void SetButtons (int status);
     void PlaceButtons();
     void PlaceFocus (int status);
+    juce::Component* ScreenButtonToFocus (int status) const;
 
     juce::GlyphArrangement m_glyphs;
     LangLookAndFeel m_langLookAndFeel;
