@@ -4,8 +4,9 @@
 #
 # JUCE's image code links the system's libpng and libjpeg. libpng16.so.16 is
 # the same everywhere; libjpeg's name is not (libjpeg.so.62 on Debian,
-# libjpeg.so.8 on Ubuntu), so its static archive is linked instead. JUCE decodes no JPEG for us, but its image format list refers to
-# the decoder, so the library cannot simply be left out.
+# libjpeg.so.8 on Ubuntu), so its static archive is linked instead. JUCE
+# decodes no JPEG for us, but its image format list refers to the decoder,
+# so the library cannot simply be left out.
 pkg_check_modules(QDX_PNG REQUIRED IMPORTED_TARGET libpng16)
 find_library(QDX_JPEG_ARCHIVE NAMES libjpeg.a REQUIRED)
 add_library(qdx_image_libs INTERFACE)

@@ -10,17 +10,11 @@
 
 #include "app/XQueueWatch.h"
 #include "support/MessagePump.h"
+#include "support/StandaloneApp.h"
 
 namespace
 {
 constexpr int kXKeyPress = 2; // X.h's KeyPress, whose name JUCE's headers take back
-
-// JUCE installs its X error handlers only in a standalone application; the
-// bare virtual display lacks atoms it asks for.
-const bool kActAsStandaloneApp = [] {
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    return true;
-}();
 
 struct KeyTarget : juce::Component
 {

@@ -1,19 +1,11 @@
 #pragma once
 
 #include "support/MainComponentProbe.h"
+#include "support/StandaloneApp.h"
 #include "lang/Loader.h"
 
 #include <gtest/gtest.h>
 #include <memory>
-
-// JUCE installs its own X error handlers only in a standalone application.
-// On a bare virtual display (no window manager) some atoms it asks for do not
-// exist yet; Xlib's default handler would end the test process there, JUCE's
-// own one, as in the application, carries on.
-inline const bool kActAsStandaloneApp = [] {
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    return true;
-}();
 
 // The main component in a real window on the (virtual) display, English, at
 // the size the application gives it.
