@@ -55,8 +55,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 the controller through udev and /dev/hidraw, shows the controller's
 firmware version beside the file's and writes the new firmware.
 A udev rule gives the user at the local seat access to the controller.
-The package also holds qdxvemo4-updfile, which checks update files, and
-qdxvemo4-sim, which plays the controller on a faked kernel for trials.")
+The package also holds qdxvemo4-update, the same update from a terminal
+for scripts and service benches, with the result verified;
+qdxvemo4-updfile, which checks update files; and qdxvemo4-sim, which
+plays the controller on a faked kernel for trials.")
 
 # Settings that differ from the bundle's, applied when cpack runs the DEB
 # generator.
