@@ -541,6 +541,8 @@ TEST_F (UpdateToolTest, UpdateFileBesideTheExecutableOrNamed)
         ToolProcess p (tool ({ "--yes", "--file", c.named.getFullPathName().toStdString() }));
         ASSERT_EQ (p.wait (kRunMs), c.exit) << p.out() << p.err();
         EXPECT_NE (p.out().find (std::string ("error ID ") + c.errorId), std::string::npos) << p.out();
+        EXPECT_NE (p.out().find (c.named.getFullPathName().toStdString()), std::string::npos)
+            << "the line names the file refused: " << p.out();
     }
     EXPECT_EQ (counters (id).restarts, 1) << "only the update with the file beside the executable";
 }

@@ -21,7 +21,7 @@ if [ "${1:-}" = "--drive" ]; then
     # One walk, inside `qdxvemo4-sim run` (which sets QDXSIM_PID).
     . "$TOOLS/drive-window.sh"
     start_app "$2"
-        press_return
+    press_return
     wait_row grey 30 || drive_fail "language screen: Return lost (no version screen)"
     icon_shown && drive_fail "language screen: an error screen instead of the versions"
     press_return

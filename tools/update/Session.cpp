@@ -4,6 +4,7 @@
 
 #include "hid/HidLocation.h"
 #include "hid/HidUtil.h"
+#include "updfile/UpdFileDiscovery.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +30,12 @@ using namespace exitstatus;
 std::string nodeFailureText (int failure)
 {
     return failure != 0 ? std::string ("no access: ") + hidResultText ((HidResult) failure) : std::string();
+}
+
+// --file's path, relative to where the command was started.
+juce::File fileNamed (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 // Why a controller could not be asked, after the engine's device checks.
@@ -194,7 +201,7 @@ Result Session::updateAt (const std::string& location)
     const std::string& where = location;
     m_host = std::make_unique<UpdateHost> (location);
     if (! m_options.file.empty())
-        m_host->useUpdFile (juce::File::getCurrentWorkingDirectory().getChildFile (m_options.file));
+        m_host->useUpdFile (fileNamed (m_options.file));
     m_armed = false;
     Result r = checkDevice (where);
     if (r.outcome.empty())
@@ -212,7 +219,21 @@ Result Session::failure (const std::string& where, int status) const
     // The 0xE2x group: no usable controller. Say why the node was not opened.
     if ((status & 0xFF0) == 0xE20 && m_host != nullptr)
         r.detail = nodeFailureText (m_host->openFailure());
+    if (isFileError (status))
+        r.detail = fileWhere();
     return r;
+}
+
+// The file a file error is about, or the folder searched when none was named:
+// the error IDs alone do not say which copy or which folder to look at.
+std::string Session::fileWhere() const
+{
+    if (! m_options.file.empty())
+        return fileNamed (m_options.file).getFullPathName().toStdString();
+    const juce::File chosen = updfile::pickUpdFile (updfile::updateFileDirectory());
+    if (chosen != juce::File())
+        return chosen.getFullPathName().toStdString();
+    return "no qdxvemo4__vNNN.bin in " + updfile::updateFileDirectory().getFullPathName().toStdString();
 }
 
 // The window's main button at status 0: the file check, then the device

@@ -38,6 +38,7 @@ private:
     bool askWhenBack (const std::string& location);
     Result verify (const std::string& location, const Firmware& expected);
     Result failure (const std::string& where, int status) const;
+    std::string fileWhere() const;
     bool ask();
     bool upToDate() const;
     Firmware deviceFirmware() const;

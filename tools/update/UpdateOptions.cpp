@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* const kUpdateUsage =
+const char* const kUpdateSynopsis =
     "usage: qdxvemo4-update [--yes] [--json] [--file PATH] [--device LOCATION]\n"
     "       qdxvemo4-update --list [--json]\n"
-    "       qdxvemo4-update --watch --yes [--json] [--file PATH]\n"
+    "       qdxvemo4-update --watch --yes [--json] [--file PATH]\n";
+
+const char* const kUpdateHelp =
     "\n"
     "Updates the firmware of a QDX-Vemo4 controller from a terminal or a script,\n"
     "with the same update sequence as the updater's window, then waits for the\n"

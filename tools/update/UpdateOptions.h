@@ -16,7 +16,9 @@ struct UpdateOptions
     int restartWaitSeconds = 30;
 };
 
-extern const char* const kUpdateUsage;
+// The usage lines, printed after a usage error; --help prints the help after them.
+extern const char* const kUpdateSynopsis;
+extern const char* const kUpdateHelp;
 
 // False with a message in error when the command line is not valid.
 bool parseUpdateOptions (int argc, char** argv, UpdateOptions& options, std::string& error);

@@ -23,9 +23,10 @@ int main (int argc, char** argv)
     UpdateOptions options;
     std::string error;
     if (! parseUpdateOptions (argc, argv, options, error))
-        return std::fprintf (stderr, "qdxvemo4-update: %s\n\n%s", error.c_str(), kUpdateUsage), exitstatus::kUsage;
+        return std::fprintf (stderr, "qdxvemo4-update: %s\n%sMore: qdxvemo4-update --help\n", error.c_str(), kUpdateSynopsis),
+               exitstatus::kUsage;
     if (options.help)
-        return std::fputs (kUpdateUsage, stdout), 0;
+        return std::printf ("%s%s", kUpdateSynopsis, kUpdateHelp), 0;
     if (options.version)
         return std::printf ("qdxvemo4-update %s\n", QDX_VERSION), 0;
     if (! options.list && ! options.yes && ! isatty (STDIN_FILENO))
