@@ -11,9 +11,12 @@
 namespace
 {
 // After fork only async-signal-safe calls: the argument list is built before.
+// The signals start as a shell leaves them, whatever the test runner (or the
+// umockdev wrapper) ignores: a broken pipe or a hang-up kills unless caught.
 [[noreturn]] void execTool (char* const* args)
 {
-    signal (SIGINT, SIG_DFL);
+    for (int number : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
+        signal (number, SIG_DFL);
     execv (args[0], args);
     _exit (127);
 }
@@ -109,7 +112,12 @@ void ToolProcess::type (const std::string& text)
 
 void ToolProcess::interrupt()
 {
-    kill (m_pid, SIGINT);
+    signal (SIGINT);
+}
+
+void ToolProcess::signal (int number)
+{
+    kill (m_pid, number);
 }
 
 void ToolProcess::pause()

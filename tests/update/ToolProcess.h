@@ -27,6 +27,7 @@ public:
     bool waitForOutputCount (const std::string& text, size_t n, int timeoutMs);
     void type (const std::string& text); // into the terminal
     void interrupt();                    // Ctrl-C (SIGINT)
+    void signal (int number);
     void pause();                        // SIGSTOP: it runs nothing until resume
     void resume();                       // SIGCONT
     // The exit status, or -1 when the child did not end in time.

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <csignal>
+#include <cstring>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -280,6 +283,28 @@ TEST_F (UpdateToolTest, BenchOfTwentyIsListedInPortOrderAndChosenByLocation)
         EXPECT_EQ (counters (ids[(size_t) port - 1]).restarts, port == 17 ? 1 : 0) << "port " << port;
 }
 
+// A bench that updates its controllers side by side: one command per
+// location, all at once. Each opens only its own controller's node, so each
+// updates and verifies its own while the others restart around it.
+TEST_F (UpdateToolTest, CommandsSideBySideEachUpdateTheirOwn)
+{
+    const std::vector<std::string> ports { "2", "3", "4" };
+    std::vector<int> ids;
+    std::vector<std::unique_ptr<ToolProcess>> commands;
+    for (const auto& port : ports)
+        ids.push_back (plug (port));
+    for (const auto& port : ports)
+        commands.push_back (std::make_unique<ToolProcess> (toolWithFile ({ "--yes", "--device", "1-" + port })));
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        auto& p = *commands[i];
+        ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+        EXPECT_NE (p.out().find ("1-" + ports[i] + ": verified: firmware 1.23"), std::string::npos) << p.out();
+        EXPECT_EQ (counters (ids[i]).restarts, 1) << "port " << ports[i];
+        EXPECT_EQ (count (ids[i], sim::RequestKind::UpdateStart), 1) << "port " << ports[i];
+    }
+}
+
 TEST_F (UpdateToolTest, ListShowsEachControllerOrWhyNot)
 {
     plug ("2");
@@ -429,26 +454,35 @@ TEST_F (UpdateToolTest, WatchTakesAControllerSwappedInWhileAnotherUpdates)
     EXPECT_EQ (counters (swapped).restarts, 1);
 }
 
-// One Ctrl-C during the transfer only warns; two within 5 s stop it as the
-// window's quit does: no further request, no end-of-update request.
-TEST_F (UpdateToolTest, CtrlCDuringTransferOnceWarnsTwiceStops)
+// One Ctrl-C (or SIGTERM) during the transfer only warns; two within 5 s stop
+// it as the window's quit does: no further request, no end-of-update request.
+// A closed terminal (SIGHUP) cannot be warned: the update goes on to its end.
+TEST_F (UpdateToolTest, SignalDuringTransferOnceWarnsTwiceStops)
 {
     struct Case
     {
-        int interrupts, exit;
+        int signal, count, exit;
+        const char* warning;
         const char* outcome;
         int restarts;
     };
-    for (const Case c : { Case { 1, 0, "verified", 1 }, Case { 2, 130, "interrupted", 0 } })
+    const Case cases[] = {
+        { SIGINT, 1, 0, "Press Ctrl-C again within 5 seconds", "verified", 1 },
+        { SIGINT, 2, 130, "Press Ctrl-C again within 5 seconds", "interrupted", 0 },
+        { SIGTERM, 1, 0, "Send SIGTERM again within 5 seconds", "verified", 1 },
+        { SIGTERM, 2, 130, "Send SIGTERM again within 5 seconds", "interrupted", 0 },
+        { SIGHUP, 2, 0, "the terminal has gone: the update goes on", "verified", 1 },
+    };
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE (c.interrupts);
+        SCOPED_TRACE (std::string (strsignal (c.signal)) + " x" + std::to_string (c.count));
         const int id = plug (std::to_string (2 + (int) sims.size()), 0x20250101, "1.00", {}, 3);
         ToolProcess p (toolWithFile ({ "--yes", "--json" }));
         ASSERT_TRUE (p.waitForOutput ("\"block\": 2", kRunMs)) << p.out() << p.err();
-        p.interrupt();
-        ASSERT_TRUE (p.waitForError ("Press Ctrl-C again within 5 seconds", 5000)) << p.err();
-        if (c.interrupts == 2)
-            p.interrupt();
+        p.signal (c.signal);
+        ASSERT_TRUE (p.waitForError (c.warning, 5000)) << p.err();
+        if (c.count == 2)
+            p.signal (c.signal);
         ASSERT_EQ (p.wait (kRunMs), c.exit) << p.out() << p.err();
         const auto results = events (jsonLines (p.out()), "result");
         ASSERT_EQ (results.size(), 1u);
@@ -461,6 +495,25 @@ TEST_F (UpdateToolTest, CtrlCDuringTransferOnceWarnsTwiceStops)
         if (bus.isPlugged (id))
             bus.unplug (id);
     }
+}
+
+// A script's reader of the output that goes away after the first line (its
+// end of the pipe closed): the command must not die at its next write, in the
+// middle of the transfer, but finish the update and verify it.
+TEST_F (UpdateToolTest, OutputReaderThatGoesAwayDoesNotCutTheUpdate)
+{
+    const int id = plug ("2");
+    std::vector<std::string> shell { "/bin/sh", "-c", "{ \"$@\"; echo \"status $?\" >&2; } | head -n 1", "sh" };
+    for (const auto& arg : toolWithFile ({ "--yes", "--json" }))
+        shell.push_back (arg);
+    ToolProcess p (shell);
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_EQ (lines (p.out()).size(), 1u) << p.out();
+    EXPECT_NE (p.err().find ("status 0"), std::string::npos) << p.err();
+    EXPECT_EQ (counters (id).restarts, 1);
+    std::uint32_t flashDate = 0;
+    bus.withSimulator (id, [&flashDate] (sim::Simulator& s) { flashDate = s.flashDate(); });
+    EXPECT_EQ (flashDate, 0x20261212u);
 }
 
 // On a terminal: the versions, the question, and a progress bar redrawn in

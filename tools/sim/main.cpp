@@ -54,7 +54,16 @@ pid_t startCommand (const std::vector<std::string>& command)
     sigset_t none;
     sigemptyset (&none);
     posix_spawnattr_setsigmask (&attr, &none);
-    posix_spawnattr_setflags (&attr, POSIX_SPAWN_SETSIGMASK);
+    // The command starts as a shell would start it: this process ignores
+    // SIGPIPE (the faked kernel's libraries set it so), which the command
+    // would inherit, hiding a program that a broken pipe kills on a real
+    // machine.
+    sigset_t defaults;
+    sigemptyset (&defaults);
+    for (int number : { SIGPIPE, SIGINT, SIGTERM, SIGHUP })
+        sigaddset (&defaults, number);
+    posix_spawnattr_setsigdefault (&attr, &defaults);
+    posix_spawnattr_setflags (&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
     const int rc = posix_spawnp (&pid, args[0], nullptr, &attr, args.data(), environ);
     posix_spawnattr_destroy (&attr);

@@ -10,24 +10,26 @@
 namespace
 {
 volatile sig_atomic_t gWriteEnd = -1;
+constexpr int kSignals[] = { SIGINT, SIGTERM, SIGHUP };
 
-void onSignal (int)
+void onSignal (int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = (char) signal;
     if (gWriteEnd >= 0)
         [[maybe_unused]] auto n = write (gWriteEnd, &byte, 1);
     errno = saved;
 }
 } // namespace
 
-Interrupts::Interrupts (std::function<void()> onInterrupt) : m_onInterrupt (std::move (onInterrupt)) {}
+Interrupts::Interrupts (std::function<void (int)> onInterrupt) : m_onInterrupt (std::move (onInterrupt)) {}
 
 Interrupts::~Interrupts()
 {
     if (m_installed)
     {
-        std::signal (SIGINT, SIG_DFL);
+        for (int signal : m_caught)
+            std::signal (signal, SIG_DFL);
         juce::LinuxEventLoop::unregisterFdCallback (m_pipe[0]);
     }
     gWriteEnd = -1;
@@ -42,12 +44,22 @@ bool Interrupts::install()
         return false;
     gWriteEnd = m_pipe[1];
     juce::LinuxEventLoop::registerFdCallback (m_pipe[0], [this] (int) { drain(); });
+    m_installed = true;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    m_installed = sigaction (SIGINT, &action, nullptr) == 0;
-    return m_installed;
+    bool caught = true;
+    for (int signal : kSignals)
+    {
+        struct sigaction before {};
+        // Ignored by whoever started us (nohup, a shell's background job): it stays so.
+        if (sigaction (signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        caught = sigaction (signal, &action, nullptr) == 0 && caught;
+        m_caught.push_back (signal);
+    }
+    return caught;
 }
 
 // One call of the handler per byte: two quick Ctrl-C stay two.
@@ -58,5 +70,5 @@ void Interrupts::drain()
     while ((n = read (m_pipe[0], bytes, sizeof bytes)) > 0)
         for (ssize_t i = 0; i < n; ++i)
             if (m_onInterrupt)
-                m_onInterrupt();
+                m_onInterrupt ((unsigned char) bytes[i]);
 }

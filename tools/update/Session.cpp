@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -84,16 +85,22 @@ bool Session::pumpUntil (const std::function<bool()>& done, int timeoutMs, const
     return ok;
 }
 
-// --- Ctrl-C -----------------------------------------------------------------
+// --- Ctrl-C, SIGTERM, a closed terminal ---------------------------------------
 
-void Session::interrupt()
+// SIGTERM counts as Ctrl-C. SIGHUP says the terminal has gone (a dropped SSH
+// connection): nobody can be warned or press Ctrl-C a second time, so an
+// update under way is finished and verified rather than cut off, which would
+// leave the controller without a whole firmware; before it, the command stops.
+void Session::interrupt (int signal)
 {
     if (m_options.watch)
         m_endAfterCurrent = true;
     if (m_options.watch && m_phase == Phase::Idle)
         return; // between controllers: the watch just ends
+    if (signal == SIGHUP && (m_phase == Phase::Transfer || m_phase == Phase::Verifying))
+        return m_report.warn ("the terminal has gone: the update goes on to its end");
     if (m_phase == Phase::Transfer)
-        return interruptTransfer();
+        return interruptTransfer (signal);
     if (m_phase == Phase::Verifying && m_options.watch)
         return; // the update is done; its result still comes
     m_interrupted = true;
@@ -103,7 +110,7 @@ void Session::interrupt()
 
 // Stopping a transfer leaves the controller without a whole firmware: only a
 // second Ctrl-C soon after the warning does it.
-void Session::interruptTransfer()
+void Session::interruptTransfer (int signal)
 {
     const auto now = Clock::now();
     if (m_armed && now - m_armedAt <= std::chrono::seconds (kSecondInterruptSeconds))
@@ -114,8 +121,8 @@ void Session::interruptTransfer()
     }
     m_armed = true;
     m_armedAt = now;
-    m_report.warn (std::string ("stopping now leaves the controller needing the update again. Press Ctrl-C again "
-                                "within 5 seconds to stop")
+    m_report.warn (std::string ("stopping now leaves the controller needing the update again. ")
+                   + (signal == SIGTERM ? "Send SIGTERM" : "Press Ctrl-C") + " again within 5 seconds to stop"
                    + (m_options.watch ? "; otherwise the watch ends after this controller." : "."));
 }
 

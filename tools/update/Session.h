@@ -18,8 +18,8 @@ public:
 
     int run(); // the exit status
 
-    // One Ctrl-C, on the message thread.
-    void interrupt();
+    // One Ctrl-C (SIGINT), SIGTERM or SIGHUP, on the message thread.
+    void interrupt (int signal);
 
 private:
     enum class Phase { Idle, Checking, Asking, Transfer, Verifying };
@@ -44,7 +44,7 @@ private:
     Firmware deviceFirmware() const;
     Firmware fileFirmware() const;
     void showProgress (const std::string& where, Clock::time_point started, double startedAt);
-    void interruptTransfer();
+    void interruptTransfer (int signal);
 
     // Dispatches the message thread until done() holds; false on time-out.
     bool pumpUntil (const std::function<bool()>& done, int timeoutMs, const std::function<void()>& tick = {});

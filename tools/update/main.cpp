@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -37,8 +38,12 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI runtime;
     Report report (styleFor (options));
     Session session (options, report);
-    Interrupts interrupts ([&session] { session.interrupt(); });
+    Interrupts interrupts ([&session] (int signal) { session.interrupt (signal); });
     if (! interrupts.install())
         report.warn ("Ctrl-C cannot be caught: it will stop the program at once");
+    // A reader of the output that goes away (a pipe's other end, a dropped
+    // SSH connection) must not end the program in the middle of a transfer:
+    // what cannot be written is lost, the update goes on.
+    std::signal (SIGPIPE, SIG_IGN);
     return session.run();
 }
