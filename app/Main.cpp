@@ -2,6 +2,7 @@
 // component, one instance at a time.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,6 +94,9 @@ int main (int argc, char* argv[])
         std::fprintf (stderr, "%s\n", app::noDisplayMessage (std::getenv ("DISPLAY")).c_str());
         return 1;
     }
+    // The window does not need the terminal it may have been started from:
+    // closing that terminal (SIGHUP) must not cut an update under way.
+    std::signal (SIGHUP, SIG_IGN);
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

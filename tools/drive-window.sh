@@ -11,7 +11,9 @@ GREY="#EAEAEA"
 
 drive_fail() { echo "drive: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 
-pixel() { import -window "$wid" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1; }
+# import waits for ever on a window that is gone: a time limit makes a
+# vanished window an empty answer.
+pixel() { timeout 10 import -window "$wid" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1; }
 
 # Starts the application and waits until the window manager has made its
 # window (found by its WM_CLASS) the active one and given it the X input
