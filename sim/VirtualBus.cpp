@@ -2,16 +2,42 @@
 
 #include <umockdev.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace
+{
+// The mode a new node's terminal gets before its device is announced; 0
+// leaves the one the kernel gives (only root may open it).
+std::atomic<unsigned> gNewNodeMode { 0 };
+} // namespace
+
+// umockdev makes each node's terminal with openpty and announces the device
+// in the same call, whereas udev applies its rules (a node's access among
+// them) before it announces a device. Taking openpty's place in this process
+// lets the bus set the mode in between, so that a host never meets a node
+// whose access is still to come.
+extern "C" int openpty (int* master, int* slave, char* name, const termios* settings, const winsize* size)
+{
+    using Real = int (*) (int*, int*, char*, const termios*, const winsize*);
+    static const auto real = reinterpret_cast<Real> (dlsym (RTLD_NEXT, "openpty"));
+    const int rc = real != nullptr ? real (master, slave, name, settings, size) : (errno = ENOSYS, -1);
+    if (rc == 0 && gNewNodeMode.load() != 0)
+        fchmod (*slave, gNewNodeMode.load());
+    return rc;
+}
 
 namespace sim
 {
@@ -73,9 +99,30 @@ void VirtualBus::Impl::attach (BusSlot& s)
     addDevices (testbed, s.chain.description); // sends the "add" uevents, parents first
     s.masterFd = umockdev_testbed_get_dev_fd (testbed, s.chain.node.c_str());
     prepareDeviceEnd (s);
+    openTree();
     s.plugged = true;
     ++s.plugCount;
     changed.notify_all();
+}
+
+// A node already on the bus (openpty above sets the mode of later ones).
+void VirtualBus::Impl::openNode (BusSlot& s)
+{
+    if (nodesOpen && s.peerFd >= 0)
+        fchmod (s.peerFd, 0666); // the node's terminal, which the testbed's link points to
+}
+
+void VirtualBus::Impl::openTree()
+{
+    if (! treeOpen)
+        return;
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const auto everyone = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
+    fs::permissions (root, everyone, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator (root, ignored); it != fs::recursive_directory_iterator(); it.increment (ignored))
+        if (! it->is_symlink (ignored)) // a link's target (a node's terminal) keeps its own mode
+            fs::permissions (it->path(), everyone, fs::perm_options::add, ignored);
 }
 
 void VirtualBus::Impl::detach (BusSlot& s)
@@ -155,6 +202,20 @@ VirtualBus::~VirtualBus()
                 close (fd);
     }
     g_object_unref (m_impl->testbed);
+    if (m_impl->nodesOpen)
+        gNewNodeMode = 0;
+}
+
+void VirtualBus::openToEveryone (bool nodesToo)
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    m_impl->treeOpen = true;
+    m_impl->nodesOpen = nodesToo;
+    gNewNodeMode = nodesToo ? 0666 : 0;
+    for (auto& [id, s] : m_impl->slots)
+        if (s->plugged)
+            m_impl->openNode (*s);
+    m_impl->openTree();
 }
 
 int VirtualBus::plugController (Simulator& sim, const UsbPlace& place)

@@ -70,6 +70,14 @@ public:
     // still finds it, as one can on a busy machine.
     void setRemovalLag (int ms);
 
+    // Lets programs run as other users (setpriv) reach the bus: the testbed's
+    // folders and files open to everyone. The nodes keep the mode the kernel
+    // gives them, which only root may open, as on a computer without the udev
+    // rule; with nodesToo every user may open them, as the rule lets the user
+    // at the desktop. Holds for devices plugged in later too, though a node
+    // that appears is announced a moment before its mode is changed.
+    void openToEveryone (bool nodesToo);
+
     bool isPlugged (int id) const;
     int plugCount (int id) const; // how often the device has appeared on the bus
 

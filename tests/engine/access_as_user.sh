@@ -14,10 +14,9 @@ chmod 644 "$DIR/qdxvemo4__v123.bin"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The testbed (and the socket of the preload library in it) open to all;
-# the node's pseudo-terminal keeps its owner and mode.
-as_user=$("$SIM" run -- sh -c 'chmod -R a+rwX "$UMOCKDEV_DIR" &&
-    exec setpriv --reuid=65534 --regid=65534 --clear-groups -- "$0" "$1"' "$PROBE" "$DIR" 2>&1)
+# The simulator opens its testbed (and the socket of the preload library in
+# it) to every user, while the node keeps the owner and mode the kernel gave it.
+as_user=$("$SIM" run -- setpriv --reuid=65534 --regid=65534 --clear-groups -- "$PROBE" "$DIR" 2>&1)
 echo "as an ordinary user: $as_user"
 echo "$as_user" | grep -q "^status 0xE22 thread no$" || fail "an ordinary user did not get 0x0E22"
 echo "$as_user" | grep -q "cannot open the controller's node /dev/hidraw[0-9]*: permission denied" \

@@ -324,16 +324,11 @@ TEST_F (UpdateToolTest, ListTellsAControllerWithoutAccess)
 {
     const int allowed = plug ("2");
     const int denied = plug ("3");
+    bus.openToEveryone (false); // the nodes keep the kernel's mode, for root only
     namespace fs = std::filesystem;
-    const auto everyone = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
-    fs::permissions (bus.rootDir(), everyone, fs::perm_options::add);
-    for (const auto& entry : fs::recursive_directory_iterator (bus.rootDir()))
-        if (! entry.is_symlink()) // the node's terminal keeps its own mode
-            fs::permissions (entry.path(), everyone, fs::perm_options::add);
     const auto terminal = [this] (int id) { return fs::canonical (bus.rootDir() + bus.nodePath (id)); };
     fs::permissions (terminal (allowed), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
                      | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
-    fs::permissions (terminal (denied), fs::perms::owner_read | fs::perms::owner_write);
 
     ToolProcess p ({ "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", QDX_UPDATE_TOOL, "--list" });
     ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();

@@ -24,4 +24,24 @@ echo "$out" | grep -q "restarted: yes" || fail "no restart: $out"
 out=$("$SIM" run --unplugged -- "$UPDATE" --yes --json --file "$DIR/qdxvemo4__v123.bin"); rc=$?
 [ $rc -eq 33 ] || fail "no controller: exit $rc: $out"
 echo "$out" | grep -q '"error_id": "0x0E21"' || fail "no controller: $out"
+
+# An ordinary user. Without the udev rule (the simulator's default) the
+# node refuses it: listed with the reason, the update fails with 0x0E22 and
+# writes nothing. With the rule's access (--user-access) it updates, and the
+# controller that comes back from its restart under another node is opened
+# at once and verified.
+chmod 755 "$DIR"; chmod 644 "$DIR/qdxvemo4__v123.bin"
+AS_USER="setpriv --reuid=65534 --regid=65534 --clear-groups --"
+out=$("$SIM" run --date 20250101 --version 1.00 -- sh -c \
+      "$AS_USER \"\$0\" --list; $AS_USER \"\$0\" --yes --file \"\$1\"; echo \"exit \$?\"" \
+      "$UPDATE" "$DIR/qdxvemo4__v123.bin" 2>&1)
+echo "$out" | grep -qx "1-2  no access: permission denied" || fail "as a user without the rule, --list: $out"
+echo "$out" | grep -qx "exit 34" || fail "as a user without the rule, the update: $out"
+echo "$out" | grep -q "requests: 0 " || fail "as a user without the rule, requests were sent: $out"
+out=$("$SIM" run --user-access --date 20250101 --version 1.00 --expect "$DIR/qdxvemo4__v123.bin" -- \
+      $AS_USER "$UPDATE" --yes --file "$DIR/qdxvemo4__v123.bin" 2>&1); rc=$?
+[ $rc -eq 0 ] || fail "as a user with the rule's access: exit $rc: $out"
+echo "$out" | grep -qx "1-2: verified: firmware 1.23 (2026-12-12)" || fail "as a user with access, not verified: $out"
+echo "$out" | grep -qx "flash matches" || fail "as a user with access, flash: $out"
+echo "$out" | grep -q "cannot open" && fail "as a user with access, a node was refused: $out"
 echo "all passed"

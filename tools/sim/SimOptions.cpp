@@ -25,6 +25,12 @@ const char* const kSimUsage =
     "                      on SIGUSR1 to this tool or after --plug-after\n"
     "  --plug-after MS     plug the controller in MS milliseconds after start\n"
     "  --restart-delay MS  time the controller stays away when it restarts\n"
+    "  --user-access       every user may open the controller's node, as the\n"
+    "                      udev rule lets the user at the desktop; otherwise only\n"
+    "                      root may, as on a computer without the rule (COMMAND\n"
+    "                      run as an ordinary user, e.g. with setpriv, then gets\n"
+    "                      'permission denied'). The bus itself is open to every\n"
+    "                      user either way\n"
     "  --expect FILE       compare the flash with FILE after COMMAND: 'flash matches'\n"
     "                      or where it first differs (exit 1). Compared is what an\n"
     "                      update writes: with different date stamps (flash before,\n"
@@ -139,6 +145,8 @@ bool parseSimOptions (int argc, char** argv, SimOptions& o, std::string& error)
             return o.help = true;
         if (name == "--unplugged")
             o.unplugged = true;
+        else if (name == "--user-access")
+            o.userAccess = true;
         else if (! takesValue (name))
             return error = "unknown option '" + name + "'", false;
         else if (i + 1 >= argc)

@@ -18,6 +18,7 @@ struct SimOptions
     int busy = 0;
     std::vector<sim::Fault> faults;
     bool unplugged = false;
+    bool userAccess = false; // every user may open the node, as the udev rule gives it
     int plugAfterMs = -1;
     int restartDelayMs = 0;
     std::vector<std::string> command;

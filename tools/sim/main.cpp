@@ -113,6 +113,7 @@ int run (const SimOptions& o, const sigset_t& signals)
     const std::uint32_t dateBefore = s.flashDate();
     sim::VirtualBus bus;
     bus.setRestartDelay (o.restartDelayMs);
+    bus.openToEveryone (o.userAccess);
     int id = 0;
     if (! o.unplugged)
         plugIn (bus, s, id);
