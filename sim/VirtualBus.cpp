@@ -206,6 +206,14 @@ VirtualBus::~VirtualBus()
         gNewNodeMode = 0;
 }
 
+void VirtualBus::announceChange (int id)
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    const BusSlot& s = m_impl->slot (id);
+    if (s.plugged)
+        umockdev_testbed_uevent (m_impl->testbed, s.chain.hidraw.c_str(), "change");
+}
+
 void VirtualBus::openToEveryone (bool nodesToo)
 {
     std::lock_guard<std::mutex> lock (m_impl->mutex);

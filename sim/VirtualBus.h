@@ -58,6 +58,9 @@ public:
 
     void unplug (int id);    // "remove" uevents (children first), then the sysfs devices go
     void plugAgain (int id); // the same device, same place, comes back ("add" uevents)
+    // A "change" uevent for the device's node, as udev sends when its rules
+    // are applied again (udevadm trigger), e.g. after a new rule is installed.
+    void announceChange (int id);
 
     // How long a restarting controller stays away before it comes back.
     void setRestartDelay (int ms);

@@ -10,7 +10,8 @@
 #include <poll.h>
 
 // The manager: a libudev context that enumerates every hidraw device and a
-// udev monitor whose "add" and "remove" events reach the message thread.
+// udev monitor whose "add", "change" and "remove" events reach the message
+// thread.
 
 namespace
 {
@@ -57,7 +58,10 @@ void onMonitorReadable (const std::weak_ptr<HidManager>& weak)
         if (event == nullptr)
             return;
         const char* action = udev_device_get_action (event);
-        if (action != nullptr && std::strcmp (action, "add") == 0)
+        // A "change" follows rules applied again (udevadm trigger), e.g. a
+        // udev rule installed while the controller was plugged in: a node
+        // that could not be opened may be opened now, so it is offered again.
+        if (action != nullptr && (std::strcmp (action, "add") == 0 || std::strcmp (action, "change") == 0))
             onAdded (*manager, event);
         else if (action != nullptr && std::strcmp (action, "remove") == 0)
             onRemoved (*manager, event);

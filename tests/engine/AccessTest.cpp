@@ -86,20 +86,31 @@ TEST_P (RefusedNodeTest, MainButtonReportsNoAccess)
 INSTANTIATE_TEST_SUITE_P (Engine, RefusedNodeTest, ::testing::Values (EACCES, EBUSY),
                           [] (const auto& info) { return std::string (info.param == EACCES ? "EACCES" : "EBUSY"); });
 
-// The rule is applied and the controller replugged: its arrival adopts it
-// and the update runs as usual.
-TEST_F (AccessTest, ControllerThatBecomesOpenableIsAdoptedOnArrival)
+class OpenableLaterTest : public AccessTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The rule is applied, and then either the controller is replugged or udev
+// applies its rules again to the plugged-in node (udevadm trigger, as
+// install-udev-rule.sh and the package do): the arrival or the change
+// adopts it, and the update runs as usual.
+TEST_P (OpenableLaterTest, ControllerIsAdoptedOnArrivalOrChange)
 {
     plugRefusedAndOpen();
 
     gRefusal = 0;
-    bus.unplug (deviceId);
-    bus.plugAgain (deviceId);
+    if (GetParam())
+        bus.announceChange (deviceId);
+    else
+        bus.unplug (deviceId), bus.plugAgain (deviceId);
     ASSERT_TRUE (pumpUntil ([this] { return probe->hidCtrl().m_connected.load() == 1; }, 5000));
     EXPECT_EQ (openFailure(), 0);
     runUpdate();
     EXPECT_EQ (status(), UPD_COMPLETE);
 }
+
+INSTANTIATE_TEST_SUITE_P (Engine, OpenableLaterTest, ::testing::Bool(),
+                          [] (const auto& info) { return std::string (info.param ? "Change" : "Replug"); });
 
 // The refused controller is unplugged: nothing is there any more, which is
 // "not connected" again.
