@@ -226,6 +226,11 @@ Result Session::failure (const std::string& where, int status) const
     // The 0xE2x group: no usable controller. Say why the node was not opened.
     if ((status & 0xFF0) == 0xE20 && m_host != nullptr)
         r.detail = nodeFailureText (m_host->openFailure());
+    // The rule's uaccess serves the user at the desktop only: over SSH, or as
+    // a service account, the group form of the rule is what gives access.
+    if (m_host != nullptr && m_host->openFailure() == kHidErrorNoAccess)
+        r.detail += " (the udev rule gives the controller to the user at the desktop; for other accounts "
+                    "install it with install-udev-rule.sh --group GROUP)";
     if (isFileError (status))
         r.detail = fileWhere();
     return r;
