@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 // Report exchange through an open /dev/hidrawN node. Reads run on the message
@@ -84,6 +85,16 @@ HidResult hidOpenDevice (HidDeviceRef device)
     const int fd = ::open (device->nodePath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return hidResultFromErrno (errno);
+    // Our programs take a controller one at a time: the window and a terminal
+    // command (or two commands) writing one controller at once would mix
+    // their requests and leave it half-written. The lock is advisory, so any
+    // other program opens the node as before; it goes with the descriptor.
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close (fd);
+        return hidResultFromErrno (error);
+    }
     device->fd.store (fd);
     return kHidSuccess;
 }

@@ -305,6 +305,30 @@ TEST_F (UpdateToolTest, CommandsSideBySideEachUpdateTheirOwn)
     }
 }
 
+// Two of our programs on one controller would mix their requests: while one
+// command updates it, another (and a listing) finds it busy and sends
+// nothing, and the update under way completes unharmed.
+TEST_F (UpdateToolTest, ControllerInUseByAnotherCommandIsLeftAlone)
+{
+    const int id = plug ("2", 0x20250101, "1.00", {}, 3);
+    ToolProcess first (toolWithFile ({ "--yes", "--json" }));
+    ASSERT_TRUE (first.waitForOutput ("\"block\": 2", kRunMs)) << first.out() << first.err();
+    const auto asked = [this, id] { return count (id, sim::RequestKind::ModeQuery) + count (id, sim::RequestKind::VersionQuery); };
+    const auto askedByTheFirst = asked();
+    {
+        ToolProcess second (toolWithFile ({ "--yes", "--device", "1-2" }));
+        ASSERT_EQ (second.wait (kRunMs), 34) << second.out() << second.err();
+        EXPECT_NE (second.out().find ("no access: device busy"), std::string::npos) << second.out();
+        ToolProcess listing (tool ({ "--list" }));
+        ASSERT_EQ (listing.wait (kRunMs), 0) << listing.out() << listing.err();
+        EXPECT_EQ (lines (listing.out()), std::vector<std::string> { "1-2  no access: device busy" });
+    }
+    EXPECT_EQ (asked(), askedByTheFirst) << "neither the second command nor the listing asked the controller";
+    ASSERT_EQ (first.wait (kRunMs), 0) << first.out() << first.err();
+    EXPECT_EQ (str (events (jsonLines (first.out()), "result").at (0)["outcome"]), "verified");
+    EXPECT_EQ (count (id, sim::RequestKind::UpdateStart), 1);
+}
+
 TEST_F (UpdateToolTest, ListShowsEachControllerOrWhyNot)
 {
     plug ("2");
