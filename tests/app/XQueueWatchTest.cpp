@@ -19,6 +19,8 @@ constexpr int kXKeyPress = 2; // X.h's KeyPress, whose name JUCE's headers take 
 struct KeyTarget : juce::Component
 {
     int returns = 0;
+    int paints = 0;
+    void paint (juce::Graphics&) override { ++paints; }
     bool keyPressed (const juce::KeyPress& key) override
     {
         returns += key.isKeyCode (juce::KeyPress::returnKey) ? 1 : 0;
@@ -38,7 +40,12 @@ protected:
         target.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         target.setVisible (true);
         ASSERT_NE (target.getPeer(), nullptr);
-        pumpUntil ([] { return false; }, 300); // the window's own events settle
+        // The window's own events settle: its first paint (whose completion
+        // the server announces with an event of its own) and a quiet moment
+        // after it, however slow the machine. A later event of the window's
+        // would dispatch a stranded press as well.
+        ASSERT_TRUE (pumpUntil ([this] { return target.paints > 0; }, 10000));
+        pumpUntil ([] { return false; }, 500);
     }
 
     void TearDown() override { target.removeFromDesktop(); }
