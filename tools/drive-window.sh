@@ -81,3 +81,21 @@ wait_exit() {
     wait "$pid"
     app_rc=$?
 }
+
+# One Return on the language screen and one on the versions: the transfer runs.
+walk_to_transfer() {
+    press_return
+    wait_row grey 30 || drive_fail "language screen: no version screen after Return"
+    press_return
+    wait_row covered 30 || drive_fail "version screen: the transfer did not start after Return"
+}
+
+# The transfer ends on the completion screen, where one Return quits; the
+# driver ends with the application's exit status.
+finish_update() {
+    wait_row grey 120 || drive_fail "the transfer did not end"
+    icon_shown && drive_fail "the update ended on an error screen"
+    press_return
+    wait_exit 30 || drive_fail "the application did not quit after Return"
+    exit "$app_rc"
+}

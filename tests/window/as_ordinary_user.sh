@@ -19,16 +19,9 @@ if [ "${1:-}" = "--drive" ]; then
     key="$3/xauthority"
     cp "${XAUTHORITY:-$HOME/.Xauthority}" "$key" && chmod 644 "$key"
     start_app env XAUTHORITY="$key" HOME=/nonexistent $AS_USER "$3/QDXVemo4UpdateProgram"
+    [ "$2" = rule ] && { walk_to_transfer; finish_update; }
     press_return
-    if [ "$2" = norule ]; then
-        wait_icon 30 || drive_fail "no error screen for a controller the user may not open"
-    else
-        wait_row grey 30 || drive_fail "no version screen"
-        press_return
-        wait_row covered 30 || drive_fail "the transfer did not start"
-        wait_row grey 120 || drive_fail "the transfer did not end"
-        icon_shown && drive_fail "the update ended on an error screen"
-    fi
+    wait_icon 30 || drive_fail "no error screen for a controller the user may not open"
     press_return
     wait_exit 30 || drive_fail "the application did not quit after Return"
     exit "$app_rc"

@@ -11,16 +11,9 @@ if [ "${1:-}" = "--drive" ]; then
     # Inside `qdxvemo4-sim run`, on a display with a window manager.
     . "$HERE/../../tools/drive-window.sh"
     start_app "$2"
-    press_return
-    wait_row grey 30 || drive_fail "no version screen"
-    press_return
-    wait_row covered 30 || drive_fail "the transfer did not start"
+    walk_to_transfer
     kill -HUP "$pid"
-    wait_row grey 120 || drive_fail "the window did not reach the end of the transfer after SIGHUP"
-    icon_shown && drive_fail "the update ended on an error screen"
-    press_return
-    wait_exit 30 || drive_fail "the application did not quit after Return"
-    exit "$app_rc"
+    finish_update
 fi
 
 APP="$1"; SIM="$2"; TOOL="$3"
