@@ -77,8 +77,8 @@ public:
     // folders and files open to everyone. The nodes keep the mode the kernel
     // gives them, which only root may open, as on a computer without the udev
     // rule; with nodesToo every user may open them, as the rule lets the user
-    // at the desktop. Holds for devices plugged in later too, though a node
-    // that appears is announced a moment before its mode is changed.
+    // at the desktop. Holds for devices plugged in later too, each node
+    // having its mode before the device is announced, as udev orders it.
     void openToEveryone (bool nodesToo);
 
     bool isPlugged (int id) const;
