@@ -8,6 +8,7 @@
 
 #include "app/DisplayCheck.h"
 #include "app/SingleInstance.h"
+#include "app/StandardStreams.h"
 #include "app/XQueueWatch.h"
 #include "ui/MainComponent.h"
 
@@ -89,6 +90,7 @@ JUCE_CREATE_APPLICATION_DEFINE (Application)
 // program says so and ends before any window, thread or device exists.
 int main (int argc, char* argv[])
 {
+    app::ensureStandardStreams();
     if (! app::x11DisplayReachable())
     {
         std::fprintf (stderr, "%s\n", app::noDisplayMessage (std::getenv ("DISPLAY")).c_str());

@@ -25,6 +25,15 @@ out=$("$SIM" run --unplugged -- "$UPDATE" --yes --json --file "$DIR/qdxvemo4__v1
 [ $rc -eq 33 ] || fail "no controller: exit $rc: $out"
 echo "$out" | grep -q '"error_id": "0x0E21"' || fail "no controller: $out"
 
+# Started with standard output and error closed (a launcher or a script that
+# closed them): what the command prints must not land in a descriptor it
+# opens later. It updates, verifies and ends.
+out=$(timeout 60 "$SIM" run --date 20250101 --version 1.00 --expect "$DIR/qdxvemo4__v123.bin" -- \
+      sh -c '"$0" --yes --file "$1" >&- 2>&-; echo "exit $?"' "$UPDATE" "$DIR/qdxvemo4__v123.bin"); rc=$?
+[ $rc -eq 0 ] || fail "with its output closed: exit $rc: $out"
+echo "$out" | grep -qx "exit 0" || fail "with its output closed, the command: $out"
+echo "$out" | grep -qx "flash matches" || fail "with its output closed, flash: $out"
+
 # An ordinary user. Without the udev rule (the simulator's default) the
 # node refuses it: listed with the reason, the update fails with 0x0E22 and
 # writes nothing. With the rule's access (--user-access) it updates, and the

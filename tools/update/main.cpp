@@ -3,6 +3,8 @@
 #include "Interrupts.h"
 #include "Session.h"
 
+#include "app/StandardStreams.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
@@ -21,6 +23,7 @@ Report::Style styleFor (const UpdateOptions& o)
 
 int main (int argc, char** argv)
 {
+    app::ensureStandardStreams();
     UpdateOptions options;
     std::string error;
     if (! parseUpdateOptions (argc, argv, options, error))
