@@ -115,8 +115,11 @@ std::vector<HidUtil::Attached> HidUtil::attachedControllers (int type)
     if (! lister.initialize (nullptr, type)) // builds the snapshot, opens nothing
         return attached;
     for (HidDeviceRef device = HIDGetFirstDevice(); device != nullptr; device = HIDGetNextDevice (device))
-        if (lister.isWantedController (device) && ! hidDeviceLocation (device).empty())
-            attached.push_back ({ hidDeviceLocation (device), hidDeviceNumber (device) });
+    {
+        std::string location = hidDeviceLocation (device);
+        if (lister.isWantedController (device) && ! location.empty())
+            attached.push_back ({ std::move (location), hidDeviceNumber (device) });
+    }
     // The snapshot's order packs ports into one digit each; the texts keep them.
     std::stable_sort (attached.begin(), attached.end(),
                       [] (const Attached& a, const Attached& b) { return hidLocationBefore (a.location, b.location); });

@@ -46,15 +46,11 @@ struct VirtualBus::Impl
     int nextDevnum = 2;
     int restartDelayMs = 0;
     int removalLagMs = 0;
-    bool treeOpen = false;  // the testbed open to every user
-    bool nodesOpen = false; // and its nodes too
+    bool nodesOpen = false; // every user may open the nodes (openToEveryone)
     std::function<void()> leaving, back; // restart hooks, on the service thread
 
     BusSlot& slot (int id) const;
     void attach (BusSlot& s);  // mutex held: builds sysfs and the node, "add" uevents
-    // Mutex held: the modes openToEveryone asked for, on a node and on the tree.
-    void openNode (BusSlot& s);
-    void openTree();
     void detach (BusSlot& s);  // mutex held: "remove" uevents, sysfs and node gone, node hung up
     void startService (BusSlot& s);
     void stopService (BusSlot& s); // mutex NOT held: wakes and joins the service thread

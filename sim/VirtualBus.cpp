@@ -43,6 +43,20 @@ namespace sim
 {
 namespace
 {
+// Every folder and file of the testbed readable, writable and searchable by
+// every user (chmod -R a+rwX); a link's target, a node's terminal, keeps its
+// own mode. What umockdev makes later is readable by all already.
+void openTreeToEveryone (const std::string& root)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const auto everyone = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
+    fs::permissions (root, everyone, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator (root, ignored); it != fs::recursive_directory_iterator(); it.increment (ignored))
+        if (! it->is_symlink (ignored))
+            fs::permissions (it->path(), everyone, fs::perm_options::add, ignored);
+}
+
 void addDevices (UMockdevTestbed* testbed, const std::string& description)
 {
     GError* error = nullptr;
@@ -99,30 +113,9 @@ void VirtualBus::Impl::attach (BusSlot& s)
     addDevices (testbed, s.chain.description); // sends the "add" uevents, parents first
     s.masterFd = umockdev_testbed_get_dev_fd (testbed, s.chain.node.c_str());
     prepareDeviceEnd (s);
-    openTree();
     s.plugged = true;
     ++s.plugCount;
     changed.notify_all();
-}
-
-// A node already on the bus (openpty above sets the mode of later ones).
-void VirtualBus::Impl::openNode (BusSlot& s)
-{
-    if (nodesOpen && s.peerFd >= 0)
-        fchmod (s.peerFd, 0666); // the node's terminal, which the testbed's link points to
-}
-
-void VirtualBus::Impl::openTree()
-{
-    if (! treeOpen)
-        return;
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    const auto everyone = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
-    fs::permissions (root, everyone, fs::perm_options::add, ignored);
-    for (auto it = fs::recursive_directory_iterator (root, ignored); it != fs::recursive_directory_iterator(); it.increment (ignored))
-        if (! it->is_symlink (ignored)) // a link's target (a node's terminal) keeps its own mode
-            fs::permissions (it->path(), everyone, fs::perm_options::add, ignored);
 }
 
 void VirtualBus::Impl::detach (BusSlot& s)
@@ -217,13 +210,12 @@ void VirtualBus::announceChange (int id)
 void VirtualBus::openToEveryone (bool nodesToo)
 {
     std::lock_guard<std::mutex> lock (m_impl->mutex);
-    m_impl->treeOpen = true;
     m_impl->nodesOpen = nodesToo;
-    gNewNodeMode = nodesToo ? 0666 : 0;
+    gNewNodeMode = nodesToo ? 0666 : 0; // the nodes to come (openpty above)
     for (auto& [id, s] : m_impl->slots)
-        if (s->plugged)
-            m_impl->openNode (*s);
-    m_impl->openTree();
+        if (nodesToo && s->plugged && s->peerFd >= 0)
+            fchmod (s->peerFd, 0666); // the node's terminal, which the testbed's link points to
+    openTreeToEveryone (m_impl->root);
 }
 
 int VirtualBus::plugController (Simulator& sim, const UsbPlace& place)

@@ -223,12 +223,13 @@ Result Session::updateAt (const std::string& location)
 Result Session::failure (const std::string& where, int status) const
 {
     Result r { where, "failed", status, ofError (status), {}, {} };
+    const int refused = m_host != nullptr ? m_host->openFailure() : 0;
     // The 0xE2x group: no usable controller. Say why the node was not opened.
-    if ((status & 0xFF0) == 0xE20 && m_host != nullptr)
-        r.detail = nodeFailureText (m_host->openFailure());
+    if ((status & 0xFF0) == 0xE20)
+        r.detail = nodeFailureText (refused);
     // The rule's uaccess serves the user at the desktop only: over SSH, or as
     // a service account, the group form of the rule is what gives access.
-    if (m_host != nullptr && m_host->openFailure() == kHidErrorNoAccess)
+    if (refused == kHidErrorNoAccess)
         r.detail += " (the udev rule gives the controller to the user at the desktop; for other accounts "
                     "install it with install-udev-rule.sh --group GROUP)";
     if (isFileError (status))
