@@ -80,13 +80,22 @@ protected:
 };
 
 // The trap itself: with nothing else happening, the press is never dispatched.
+// Any later event of the window's own (on a loaded machine, a paint's
+// completion that comes late) dispatches it with the rest; such an attempt
+// shows nothing either way and another is made. One attempt in which the
+// press still waits a second later shows the trap; without it, none would.
 TEST_F (XQueueWatchTest, WithoutTheWatchAPressReadDuringARoundTripWaits)
 {
-    strandReturn();
-    ASSERT_GE (queued(), 2) << "the fixture did not leave the press in Xlib's queue";
-    pumpUntil ([this] { return target.returns > 0; }, 1000);
-    EXPECT_EQ (target.returns, 0);
-    EXPECT_GE (queued(), 2);
+    bool waited = false;
+    for (int attempt = 0; attempt < 5 && ! waited; ++attempt)
+    {
+        const int before = target.returns;
+        strandReturn();
+        ASSERT_GE (queued(), 2) << "the fixture did not leave the press in Xlib's queue";
+        pumpUntil ([&] { return target.returns > before; }, 1000);
+        waited = target.returns == before && queued() >= 2;
+    }
+    EXPECT_TRUE (waited) << "every stranded press was dispatched without the watch";
 }
 
 TEST_F (XQueueWatchTest, WatchDispatchesAPressLeftInXlibsQueue)
