@@ -46,12 +46,14 @@ struct VirtualBus::Impl
     int nextDevnum = 2;
     int restartDelayMs = 0;
     int removalLagMs = 0;
+    bool returnUnheard = false; // a restarting controller's "add" reaches nobody listening then
     bool nodesOpen = false; // every user may open the nodes (openToEveryone)
     std::function<void()> leaving, back; // restart hooks, on the service thread
 
     BusSlot& slot (int id) const;
     void attach (BusSlot& s);  // mutex held: builds sysfs and the node, "add" uevents
     void detach (BusSlot& s);  // mutex held: "remove" uevents, sysfs and node gone, node hung up
+    void deafenListeners();    // mutex held: uevents from now on miss every listener there is now
     void startService (BusSlot& s);
     void stopService (BusSlot& s); // mutex NOT held: wakes and joins the service thread
     void serve (BusSlot& s);       // body of the service thread

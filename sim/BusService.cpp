@@ -71,6 +71,8 @@ static bool restart (VirtualBus::Impl& bus, BusSlot& s)
     if (! pause (delayMs, s.wake[0]))
         return false;
     lock.lock();
+    if (bus.returnUnheard)
+        bus.deafenListeners();
     bus.attach (s);
     if (bus.back)
         bus.back();

@@ -289,4 +289,22 @@ void VirtualBus::setRemovalLag (int ms)
     std::lock_guard<std::mutex> lock (m_impl->mutex);
     m_impl->removalLagMs = ms;
 }
+
+void VirtualBus::setReturnUnheard (bool unheard)
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    m_impl->returnUnheard = unheard;
+}
+
+// umockdev hands each listening descriptor of each process a Unix socket of
+// its own in the testbed's root, named "event<fd>", and sends every uevent
+// to whatever sockets are named there. Without its name a listener hears
+// nothing more; one bound later gets a name, and events, again.
+void VirtualBus::Impl::deafenListeners()
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator (root, ignored))
+        if (entry.path().filename().string().rfind ("event", 0) == 0)
+            std::filesystem::remove (entry.path(), ignored);
+}
 } // namespace sim

@@ -72,6 +72,11 @@ public:
     // served, after its "remove" events: a host that enumerates meanwhile
     // still finds it, as one can on a busy machine.
     void setRemovalLag (int ms);
+    // A restarting controller comes back without its "add" events reaching
+    // the hosts listening at that moment, as on a busy machine where the
+    // kernel drops events for a listener whose queue is full. A host that
+    // starts listening afterwards hears events again.
+    void setReturnUnheard (bool unheard);
 
     // Lets programs run as other users (setpriv) reach the bus: the testbed's
     // folders and files open to everyone. The nodes keep the mode the kernel

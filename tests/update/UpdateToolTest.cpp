@@ -188,6 +188,21 @@ TEST_F (UpdateToolTest, RestartSeenAllAtOnceIsStillVerified)
     EXPECT_EQ (counters (id).restarts, 1);
 }
 
+// A controller whose return the command does not hear (its "add" event lost,
+// as on a busy bench whose event queue overflowed, or the command started
+// listening again a moment too late) is found by looking again: the update
+// is verified, not reported as a controller that never came back.
+TEST_F (UpdateToolTest, ReturnNotHeardIsFoundByLookingAgain)
+{
+    const int id = plug ("2");
+    bus.setRestartDelay (1500); // the command listens again long before the return
+    bus.setReturnUnheard (true);
+    ToolProcess p (toolWithFile ({ "--yes", "--restart-wait", "10" }));
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("1-2: verified: firmware 1.23 (2026-12-12)"), std::string::npos) << p.out();
+    EXPECT_EQ (counters (id).restarts, 1);
+}
+
 // The window updates a controller that holds the file's date stamp too
 // (images 1 and 2 only); so does the command, and the result is verified.
 TEST_F (UpdateToolTest, FileVersionAlreadyOnControllerStillUpdates)

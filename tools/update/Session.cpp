@@ -26,6 +26,7 @@ constexpr int kControllerType = 1;
 constexpr int kCheckTimeoutMs = 60000; // two exchanges of at most 10 s each, with room
 constexpr int kSecondInterruptSeconds = 5;
 constexpr int kWatchPollMs = 250;
+constexpr int kLookAgainMs = 1000; // a restarted controller not heard of: list the bus again
 using namespace exitstatus;
 
 std::string nodeFailureText (int failure)
@@ -373,6 +374,9 @@ void Session::showProgress (const std::string& where, Clock::time_point started,
 // node goes away during the questions, a fresh link waits and asks again.
 // A quick restart can leave and come back within one batch of events: the
 // departure is known by the link's count, not by catching it disconnected.
+// The return is announced by an "add" event, which a busy machine can drop:
+// a link that has not found the controller within a second is replaced by a
+// fresh one, which lists the bus again.
 // True once a controller answered or refused, within the restart wait.
 bool Session::askWhenBack (const std::string& location)
 {
@@ -384,11 +388,13 @@ bool Session::askWhenBack (const std::string& location)
     const auto departed = [this] { return m_host->departures() != m_departuresBefore || ! m_host->connected(); };
     if (! pumpUntil ([&] { return departed() || m_interrupted; }, remaining()))
         return false; // it never left: it did not restart
-    while (! m_interrupted)
+    while (! m_interrupted && remaining() > 0)
     {
         m_host.reset(); // one device link at a time
         m_host = std::make_unique<UpdateHost> (location);
-        if (! pumpUntil ([this] { return m_host->connected() || m_interrupted; }, remaining()) || m_interrupted)
+        if (! pumpUntil ([this] { return m_host->connected() || m_interrupted; }, std::min (remaining(), kLookAgainMs)))
+            continue;
+        if (m_interrupted)
             return false;
         m_host->queryDevice();
         pumpUntil ([this] { return ! m_host->running() || ! m_host->connected(); }, kCheckTimeoutMs);
