@@ -203,6 +203,27 @@ TEST_F (UpdateToolTest, ReturnNotHeardIsFoundByLookingAgain)
     EXPECT_EQ (counters (id).restarts, 1);
 }
 
+// A controller that comes back refused (here: run as an ordinary user, its
+// returning node for root only) is not asked again and again: the refusal is
+// told once, and the result says it came back without access.
+TEST_F (UpdateToolTest, ReturnRefusedIsToldOnce)
+{
+    const int id = plug ("2");
+    bus.openToEveryone (true);
+    ToolProcess p ({ "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", QDX_UPDATE_TOOL,
+                     "--yes", "--restart-wait", "3", "--file", updFile.getFullPathName().toStdString() });
+    ASSERT_TRUE (p.waitForOutput ("block 2/", kRunMs)) << p.out() << p.err();
+    bus.openToEveryone (false); // the nodes to come keep the kernel's mode
+    ASSERT_EQ (p.wait (kRunMs), 70) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("1-2: not verified: the controller came back, but no access: permission denied"),
+               std::string::npos) << p.out();
+    size_t refusals = 0;
+    for (const auto& line : lines (p.err()))
+        refusals += line.find ("cannot open the controller's node") != std::string::npos;
+    EXPECT_EQ (refusals, 1u) << p.err();
+    EXPECT_EQ (counters (id).restarts, 1);
+}
+
 // The window updates a controller that holds the file's date stamp too
 // (images 1 and 2 only); so does the command, and the result is verified.
 TEST_F (UpdateToolTest, FileVersionAlreadyOnControllerStillUpdates)

@@ -375,8 +375,8 @@ void Session::showProgress (const std::string& where, Clock::time_point started,
 // A quick restart can leave and come back within one batch of events: the
 // departure is known by the link's count, not by catching it disconnected.
 // The return is announced by an "add" event, which a busy machine can drop:
-// a link that has not found the controller within a second is replaced by a
-// fresh one, which lists the bus again.
+// a link that has heard nothing of it is replaced by a fresh one, which
+// lists the bus again (adoptedSoon).
 // True once a controller answered or refused, within the restart wait.
 bool Session::askWhenBack (const std::string& location)
 {
@@ -392,7 +392,7 @@ bool Session::askWhenBack (const std::string& location)
     {
         m_host.reset(); // one device link at a time
         m_host = std::make_unique<UpdateHost> (location);
-        if (! pumpUntil ([this] { return m_host->connected() || m_interrupted; }, std::min (remaining(), kLookAgainMs)))
+        if (! adoptedSoon (remaining))
             continue;
         if (m_interrupted)
             return false;
@@ -405,6 +405,19 @@ bool Session::askWhenBack (const std::string& location)
     return false;
 }
 
+// True once the link adopted the controller (or Ctrl-C). A link that has
+// neither adopted nor been refused it within a second may have missed its
+// "add": false, for a fresh one to look. One that was refused the node goes
+// on waiting, for a "change" that lets it in, rather than try again each
+// second.
+bool Session::adoptedSoon (const std::function<int()>& remaining)
+{
+    const auto heard = [this] { return m_host->connected() || m_host->openFailure() != 0 || m_interrupted; };
+    if (! pumpUntil (heard, std::min (remaining(), kLookAgainMs)))
+        return false;
+    return pumpUntil ([this] { return m_host->connected() || m_interrupted; }, remaining());
+}
+
 // Verified only when the controller came back and reports the file's version
 // and date stamp.
 Result Session::verify (const std::string& location, const Firmware& expected)
@@ -415,6 +428,8 @@ Result Session::verify (const std::string& location, const Firmware& expected)
     const bool back = askWhenBack (location);
     if (m_interrupted)
         return { where, "interrupted", 0, kInterrupted, {}, "the update was sent; it was not verified" };
+    if (! back && m_host->openFailure() != 0)
+        return r.detail = "the controller came back, but " + nodeFailureText (m_host->openFailure()), r;
     if (! back)
         return r.detail = "the controller did not come back within " + std::to_string (m_options.restartWaitSeconds) + " s", r;
     if (m_host->status() != UPD_IDLE)

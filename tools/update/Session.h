@@ -36,6 +36,7 @@ private:
     Result transfer (const std::string& where);
     Result confirm (const std::string& where);
     bool askWhenBack (const std::string& location);
+    bool adoptedSoon (const std::function<int()>& remaining);
     Result verify (const std::string& location, const Firmware& expected);
     Result failure (const std::string& where, int status) const;
     std::string fileWhere() const;
