@@ -1,16 +1,27 @@
 #include "ToolProcess.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace
 {
-// After fork only async-signal-safe calls: the argument list is built before.
+// Between fork and exec the child calls the kernel directly. The faked
+// kernel's preload library wraps open, close, dup2 and ioctl with locks that
+// another thread of this process (a bus service, an output reader) may hold
+// at the moment of the fork; the child would wait for them forever.
+void rawDup2 (int from, int to)
+{
+    syscall (SYS_dup2, from, to);
+}
+
 // The signals start as a shell leaves them, whatever the test runner (or the
 // umockdev wrapper) ignores: a broken pipe or a hang-up kills unless caught.
 [[noreturn]] void execTool (char* const* args)
@@ -20,6 +31,43 @@ namespace
     execv (args[0], args);
     _exit (127);
 }
+
+// umockdev hands a process's udev monitor a socket named after the monitor's
+// descriptor number, one name for the whole testbed: two commands of one
+// test whose monitors got the same number would take each other's events,
+// and the bus's sender could meet a name being replaced and abort the test.
+// Each command of a test therefore starts with its own range of numbers, the
+// ones below it taken by /dev/null (open, and without close-on-exec, only
+// as one of them).
+constexpr int kDescriptorsPerCommand = 64;
+constexpr int kDescriptorRanges = 8;
+
+void takeDescriptorsBelow (int first, int null)
+{
+    for (int fd = STDERR_FILENO + 1; fd < first; ++fd)
+        if (fd != null)
+            rawDup2 (null, fd);
+    if (null < first)
+        syscall (SYS_fcntl, null, F_SETFD, 0);
+}
+
+int firstDescriptorOfTheNextCommand()
+{
+    static std::atomic<int> started { 0 };
+    return STDERR_FILENO + 1 + kDescriptorsPerCommand * (started++ % kDescriptorRanges);
+}
+
+// The child's standard streams: input, output and error. A terminal is made
+// the child's controlling terminal, as forkpty does.
+[[noreturn]] void startChild (const int streams[3], bool terminal, int firstFree, int null, char* const* args)
+{
+    if (terminal)
+        setsid(), syscall (SYS_ioctl, streams[0], TIOCSCTTY, 0);
+    for (int i = 0; i < 3; ++i)
+        rawDup2 (streams[i], i);
+    takeDescriptorsBelow (firstFree, null);
+    execTool (args);
+}
 } // namespace
 
 ToolProcess::ToolProcess (const std::vector<std::string>& argv, Mode mode)
@@ -28,31 +76,25 @@ ToolProcess::ToolProcess (const std::vector<std::string>& argv, Mode mode)
     for (const auto& a : argv)
         args.push_back (const_cast<char*> (a.c_str()));
     args.push_back (nullptr);
-    int errPipe[2];
-    if (pipe2 (errPipe, O_CLOEXEC) != 0)
+    const int firstFree = firstDescriptorOfTheNextCommand();
+    const int null = open ("/dev/null", O_RDONLY | O_CLOEXEC);
+    int outPipe[2] = { -1, -1 }, errPipe[2], terminal = -1;
+    if (null < 0 || pipe2 (errPipe, O_CLOEXEC) != 0)
+        return;
+    if (mode == Mode::Terminal ? openpty (&m_outFd, &terminal, nullptr, nullptr, nullptr) != 0
+                               : pipe2 (outPipe, O_CLOEXEC) != 0)
         return;
     if (mode == Mode::Terminal)
-    {
-        m_pid = forkpty (&m_outFd, nullptr, nullptr, nullptr);
-        if (m_pid == 0)
-            dup2 (errPipe[1], STDERR_FILENO), execTool (args.data());
-    }
+        fcntl (m_outFd, F_SETFD, FD_CLOEXEC), fcntl (terminal, F_SETFD, FD_CLOEXEC);
     else
-    {
-        int outPipe[2];
-        if (pipe2 (outPipe, O_CLOEXEC) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            const int null = open ("/dev/null", O_RDONLY);
-            dup2 (null, STDIN_FILENO), dup2 (outPipe[1], STDOUT_FILENO), dup2 (errPipe[1], STDERR_FILENO);
-            execTool (args.data());
-        }
-        close (outPipe[1]);
         m_outFd = outPipe[0];
-    }
-    close (errPipe[1]);
+    const int streams[3] = { terminal >= 0 ? terminal : null, terminal >= 0 ? terminal : outPipe[1], errPipe[1] };
+    m_pid = fork();
+    if (m_pid == 0)
+        startChild (streams, terminal >= 0, firstFree, null, args.data());
+    for (int fd : { null, terminal, outPipe[1], errPipe[1] })
+        if (fd >= 0)
+            close (fd);
     m_errFd = errPipe[0];
     m_readers.emplace_back ([this] { readInto (m_outFd, m_out); });
     m_readers.emplace_back ([this] { readInto (m_errFd, m_err); });
@@ -83,6 +125,9 @@ void ToolProcess::readInto (int fd, std::string& into)
         into.append (chunk, (size_t) n);
         m_changed.notify_all();
     }
+    std::lock_guard<std::mutex> lock (m_mutex);
+    ++m_streamsEnded;
+    m_changed.notify_all();
 }
 
 bool ToolProcess::waitFor (const std::string& text, const std::string& in, int timeoutMs, size_t n)
@@ -143,6 +188,11 @@ int ToolProcess::wait (int timeoutMs)
         else
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
+    // The child has ended, but what it wrote last may still be in the pipes:
+    // its output is whole once both readers have met the end.
+    std::unique_lock<std::mutex> lock (m_mutex);
+    if (! m_changed.wait_until (lock, deadline, [this] { return m_streamsEnded == (int) m_readers.size(); }))
+        return -1;
     return m_status;
 }
 

@@ -30,7 +30,8 @@ public:
     void signal (int number);
     void pause();                        // SIGSTOP: it runs nothing until resume
     void resume();                       // SIGCONT
-    // The exit status, or -1 when the child did not end in time.
+    // The exit status, once the child has ended and all it wrote has been
+    // read; -1 when that did not happen in time.
     int wait (int timeoutMs);
 
     std::string out() const;
@@ -46,5 +47,6 @@ private:
     std::condition_variable m_changed;
     std::string m_out, m_err;
     std::vector<std::thread> m_readers;
+    int m_streamsEnded = 0; // readers that met the end of their stream
     int m_status = -1;
 };
