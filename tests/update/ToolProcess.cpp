@@ -37,8 +37,8 @@ void rawDup2 (int from, int to)
 // test whose monitors got the same number would take each other's events,
 // and the bus's sender could meet a name being replaced and abort the test.
 // Each command of a test therefore starts with its own range of numbers, the
-// ones below it taken by /dev/null (open, and without close-on-exec, only
-// as one of them).
+// ones below it taken by copies of /dev/null. The descriptor opened on it
+// closes at exec unless its number is one of those below.
 constexpr int kDescriptorsPerCommand = 64;
 constexpr int kDescriptorRanges = 8;
 
