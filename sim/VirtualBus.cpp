@@ -13,7 +13,9 @@
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -36,6 +38,42 @@ extern "C" int openpty (int* master, int* slave, char* name, const termios* sett
     const int rc = real != nullptr ? real (master, slave, name, settings, size) : (errno = ENOSYS, -1);
     if (rc == 0 && gNewNodeMode.load() != 0)
         fchmod (*slave, gNewNodeMode.load());
+    return rc;
+}
+
+// umockdev delivers each uevent by connecting to every listener's socket in
+// the testbed ("event<fd>"), and ends this process on any failure but that of
+// a closed listener. A listener that makes a new monitor on the descriptor
+// number of its last one replaces the name: it unlinks it, then binds anew. A
+// connect that falls in between fails with ENOENT; taking connect's place in
+// this process, such a connect is made again, for a moment, until the name is
+// back. Any other connect passes straight through.
+namespace
+{
+constexpr int kNameBackTries = 400; // 50 µs apart: 20 ms
+bool isListenerName (const sockaddr* address)
+{
+    if (address == nullptr || address->sa_family != AF_UNIX)
+        return false;
+    const char* path = reinterpret_cast<const sockaddr_un*> (address)->sun_path;
+    const char* root = std::getenv ("UMOCKDEV_DIR");
+    const std::size_t rootLength = root != nullptr ? std::strlen (root) : 0;
+    return rootLength > 0 && std::strncmp (path, root, rootLength) == 0 && std::strncmp (path + rootLength, "/event", 6) == 0;
+}
+} // namespace
+
+extern "C" int connect (int fd, const sockaddr* address, socklen_t length)
+{
+    using Real = int (*) (int, const sockaddr*, socklen_t);
+    static const auto real = reinterpret_cast<Real> (dlsym (RTLD_NEXT, "connect"));
+    if (real == nullptr)
+        return errno = ENOSYS, -1;
+    int rc = real (fd, address, length);
+    for (int tries = 0; rc != 0 && errno == ENOENT && tries < kNameBackTries && isListenerName (address); ++tries)
+    {
+        usleep (50);
+        rc = real (fd, address, length);
+    }
     return rc;
 }
 

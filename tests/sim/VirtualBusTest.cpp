@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using hostside::Bytes;
 using hostside::frame;
@@ -357,4 +364,35 @@ TEST (VirtualBus, UpdateThroughTheNodeLandsInFlashAndRestarts)
     });
     hostside::Node node (bus.nodePath (id));
     EXPECT_EQ (askNode (node, frame ({ 0xF0, 0x01 })), frame ({ 0xF0, 0x82, 0x20, 0x23, 0x01, 0x01, 0, '1', '.', '1', '0' }));
+}
+
+// A listener of the faked kernel's events that makes a new monitor replaces
+// its socket's name in the testbed (unlink, then bind). The bus's delivery
+// of an event that falls in between waits for the name to be back, where
+// umockdev would otherwise end the process; other connects fail at once.
+TEST (VirtualBus, EventDeliveryWaitsForAListenerNameBeingReplaced)
+{
+    VirtualBus bus;
+    const std::string name = bus.rootDir() + "/event9999", other = bus.rootDir() + "/other9999";
+    const auto address = [] (const std::string& path) {
+        sockaddr_un a {};
+        a.sun_family = AF_UNIX;
+        std::snprintf (a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        return a;
+    };
+    const int listener = socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    std::thread rebinding ([&] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (5)); // the gap between unlink and bind
+        const auto a = address (name);
+        EXPECT_EQ (bind (listener, reinterpret_cast<const sockaddr*> (&a), sizeof a), 0);
+    });
+    const int sender = socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const auto toName = address (name), toOther = address (other);
+    EXPECT_EQ (connect (sender, reinterpret_cast<const sockaddr*> (&toName), sizeof toName), 0) << std::strerror (errno);
+    rebinding.join();
+    const int stranger = socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ (connect (stranger, reinterpret_cast<const sockaddr*> (&toOther), sizeof toOther), -1);
+    EXPECT_EQ (errno, ENOENT);
+    for (int fd : { listener, sender, stranger })
+        close (fd);
 }
