@@ -98,13 +98,22 @@ TEST_F (XQueueWatchTest, WithoutTheWatchAPressReadDuringARoundTripWaits)
     EXPECT_TRUE (waited) << "every stranded press was dispatched without the watch";
 }
 
+// The watch wakes the window and the press is dispatched, once. A late event
+// of the window's own may dispatch it first (seen under ThreadSanitizer):
+// such an attempt shows nothing about the watch and another is made.
 TEST_F (XQueueWatchTest, WatchDispatchesAPressLeftInXlibsQueue)
 {
     XQueueWatch watch (target);
-    strandReturn();
-    ASSERT_GE (queued(), 2) << "the fixture did not leave the press in Xlib's queue";
-    EXPECT_TRUE (pumpUntil ([this] { return target.returns > 0; }, 5000));
-    EXPECT_EQ (target.returns, 1) << "one press, one Return";
-    EXPECT_GE (watch.wakeUps(), 1);
+    bool byTheWatch = false;
+    for (int attempt = 0; attempt < 5 && ! byTheWatch; ++attempt)
+    {
+        const int before = target.returns, wakeUps = watch.wakeUps();
+        strandReturn();
+        ASSERT_GE (queued(), 2) << "the fixture did not leave the press in Xlib's queue";
+        ASSERT_TRUE (pumpUntil ([&] { return target.returns > before; }, 5000)) << "the press still waits";
+        EXPECT_EQ (target.returns, before + 1) << "one press, one Return";
+        byTheWatch = watch.wakeUps() > wakeUps;
+    }
+    EXPECT_TRUE (byTheWatch) << "every press was dispatched by some other event, never by the watch";
     EXPECT_EQ (queued(), 0);
 }
