@@ -51,6 +51,7 @@ extern "C" int openpty (int* master, int* slave, char* name, const termios* sett
 namespace
 {
 constexpr int kNameBackTries = 400; // 50 µs apart: 20 ms
+constexpr char kListenerName[] = "event"; // umockdev's name for a listener's socket, then its number
 bool isListenerName (const sockaddr* address)
 {
     if (address == nullptr || address->sa_family != AF_UNIX)
@@ -58,7 +59,8 @@ bool isListenerName (const sockaddr* address)
     const char* path = reinterpret_cast<const sockaddr_un*> (address)->sun_path;
     const char* root = std::getenv ("UMOCKDEV_DIR");
     const std::size_t rootLength = root != nullptr ? std::strlen (root) : 0;
-    return rootLength > 0 && std::strncmp (path, root, rootLength) == 0 && std::strncmp (path + rootLength, "/event", 6) == 0;
+    return rootLength > 0 && std::strncmp (path, root, rootLength) == 0 && path[rootLength] == '/'
+           && std::strncmp (path + rootLength + 1, kListenerName, sizeof kListenerName - 1) == 0;
 }
 } // namespace
 
@@ -342,7 +344,7 @@ void VirtualBus::Impl::deafenListeners()
 {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator (root, ignored))
-        if (entry.path().filename().string().rfind ("event", 0) == 0)
+        if (entry.path().filename().string().rfind (kListenerName, 0) == 0)
             std::filesystem::remove (entry.path(), ignored);
 }
 } // namespace sim
