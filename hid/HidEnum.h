@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hid/linux/HidPlatform.h"
+#include "hid/HidPlatform.h"
 
 #include <cstdint>
 #include <string>

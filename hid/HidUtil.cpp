@@ -25,10 +25,8 @@ HidResult openForReports (HidDeviceRef device)
     const HidResult result = hidPlatform().openDevice (device);
     if (result == kHidSuccess)
         return result;
-    std::fprintf (stderr,
-                  "HidUtil: cannot open the controller's node %s: %s. The udev rule "
-                  "packaging/70-qdxvemo4.rules grants the desktop user access to it.\n",
-                  hidPlatform().getNodePath (device), hidResultText (result));
+    std::fprintf (stderr, "HidUtil: cannot open the controller's node %s: %s. %s\n",
+                  hidPlatform().getNodePath (device), hidResultText (result), hidAccessHint());
     return result;
 }
 } // namespace

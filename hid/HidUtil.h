@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hid/HidHandler.h"
-#include "hid/linux/HidPlatform.h"
+#include "hid/HidPlatform.h"
 
 #include <atomic>
 #include <cstdint>

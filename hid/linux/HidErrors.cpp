@@ -1,4 +1,4 @@
-#include "hid/linux/HidPlatform.h"
+#include "hid/linux/HidRecords.h"
 
 #include <cerrno>
 
@@ -26,19 +26,7 @@ HidResult hidResultFromErrno (int err)
     }
 }
 
-const char* hidResultText (HidResult result)
+const char* hidAccessHint()
 {
-    switch (result)
-    {
-        case kHidSuccess:          return "success";
-        case kHidErrorNoAccess:    return "permission denied";
-        case kHidErrorNoDevice:    return "no such device";
-        case kHidErrorBusy:        return "device busy";
-        case kHidErrorWouldBlock:  return "would block";
-        case kHidErrorShortWrite:  return "report only partly written";
-        case kHidErrorNoResources: return "out of descriptors or memory";
-        case kHidErrorBadArgument: return "bad argument";
-        case kHidErrorOther:       break;
-    }
-    return "system error";
+    return "The udev rule packaging/70-qdxvemo4.rules grants the desktop user access to it.";
 }

@@ -1,9 +1,17 @@
 #pragma once
 
 // Holds: HidDevice and HidManager, the records behind the HID manager and
-// device references of the Linux backend.
+// device references of the Linux backend, and the backend's internals.
+//
+// The Linux backend: a libudev context enumerates every hidraw device; a
+// udev monitor (group "udev", so that udev's rules have run before an
+// arrival is heard; subsystem "hidraw") is made in openManager, before the
+// first enumeration. Nodes are opened read-write, non-blocking and
+// close-on-exec, with an advisory flock that keeps our own programs off a
+// controller another one holds. Every descriptor is watched through JUCE's
+// LinuxEventLoop on the message thread; nothing here starts a thread.
 
-#include "hid/linux/HidPlatform.h"
+#include "hid/HidPlatform.h"
 
 #include <array>
 #include <atomic>
@@ -48,6 +56,9 @@ struct HidManager
     std::map<std::string, std::shared_ptr<HidDevice>> devices; // by sysfs path
     std::shared_ptr<HidManager> self; // released by releaseManager
 };
+
+// errno values translated into results, once for the whole backend.
+HidResult hidResultFromErrno (int err);
 
 // Builds a record from a udev hidraw device, reading its properties from
 // the sysfs parents. Null when the device has no node.

@@ -177,7 +177,7 @@ const char* getLocation (HidDeviceRef device)
 }
 } // namespace
 
-const HidPlatform& hidUdevPlatform()
+const HidPlatform& hidSystemPlatform()
 {
     static const HidPlatform udevBackend {
         createManager,
@@ -197,21 +197,4 @@ const HidPlatform& hidUdevPlatform()
         hidSetReport,
     };
     return udevBackend;
-}
-
-namespace
-{
-// Read by setReport on the update thread too.
-std::atomic<const HidPlatform*> gReplacement { nullptr };
-} // namespace
-
-const HidPlatform& hidPlatform()
-{
-    const HidPlatform* replacement = gReplacement.load();
-    return replacement != nullptr ? *replacement : hidUdevPlatform();
-}
-
-void hidReplacePlatform (const HidPlatform* replacement)
-{
-    gReplacement.store (replacement);
 }

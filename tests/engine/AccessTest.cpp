@@ -4,7 +4,7 @@
 // backend with an open that fails as the kernel refuses the node.
 #include "EngineFixture.h"
 
-#include "hid/linux/HidPlatform.h"
+#include "hid/linux/HidRecords.h"
 
 #include <atomic>
 #include <cerrno>
@@ -17,7 +17,7 @@ std::atomic<int> gRefusal { 0 }; // the errno of every open, 0 to open for real
 HidResult refusingOpen (HidDeviceRef device)
 {
     const int refusal = gRefusal.load();
-    return refusal != 0 ? hidResultFromErrno (refusal) : hidUdevPlatform().openDevice (device);
+    return refusal != 0 ? hidResultFromErrno (refusal) : hidSystemPlatform().openDevice (device);
 }
 } // namespace
 
@@ -53,7 +53,7 @@ protected:
         ASSERT_EQ (openFailure(), hidResultFromErrno (EACCES));
     }
 
-    HidPlatform refusing = hidUdevPlatform();
+    HidPlatform refusing = hidSystemPlatform();
 };
 
 class RefusedNodeTest : public AccessTest, public ::testing::WithParamInterface<int>
