@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/HidrawIoctls.h"
 #include "sim/SysfsChain.h"
 #include "sim/VirtualBus.h"
 
@@ -20,6 +21,7 @@ struct BusSlot
     UsbPlace place;
     Simulator* sim = nullptr; // null for a foreign device
     SysfsChain chain;
+    std::shared_ptr<HidrawNode> answers; // the node's ioctls, while plugged
     int masterFd = -1;        // device end of the node's pseudo-terminal (owned by umockdev)
     int peerFd = -1;          // our own open of the node's end, so the device end never hangs up
     bool plugged = false;
@@ -48,6 +50,7 @@ struct VirtualBus::Impl
     int removalLagMs = 0;
     bool returnUnheard = false; // a restarting controller's "add" reaches nobody listening then
     bool nodesOpen = false; // every user may open the nodes (openToEveryone)
+    bool treeOpen = false;  // every user may reach the testbed's files and sockets (openToEveryone)
     std::function<void()> leaving, back; // restart hooks, on the service thread
 
     BusSlot& slot (int id) const;

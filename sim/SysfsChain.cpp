@@ -45,15 +45,13 @@ std::string usbInterface (const std::string& path)
            + "A: bInterfaceClass=03\nA: bInterfaceNumber=00\nA: bNumEndpoints=02\n\n";
 }
 
-std::string hidDevice (const std::string& path, const UsbPlace& p, bool controller)
+std::string hidDevice (const std::string& path, const UsbPlace& p, const SysfsChain& c)
 {
-    const std::string name = controller ? "QDX QDX-Vemo4" : "Generic USB Keyboard";
     return "P: " + path + "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\n"
            + driverLink (path, "bus/hid/drivers/hid-generic")
            + "E: HID_ID=" + format ("0003:%08X:%08X", p.vendorId, p.productId) + "\n"
-           + "E: HID_NAME=" + name + "\nE: HID_PHYS=usb-0000:00:14.0-" + p.devpath + "/input0\n"
-           + "E: HID_UNIQ=\nE: MODALIAS=" + format ("hid:b0003g0001v%08Xp%08X", p.vendorId, p.productId)
-           + "\n\n";
+           + "E: HID_NAME=" + c.hidName + "\nE: HID_PHYS=" + c.hidPhys + "\nE: HID_UNIQ=" + c.hidUniq
+           + "\nE: MODALIAS=" + format ("hid:b0003g0001v%08Xp%08X", p.vendorId, p.productId) + "\n\n";
 }
 
 std::string hidrawDevice (const std::string& path, int minor)
@@ -73,7 +71,9 @@ SysfsChain makeSysfsChain (const UsbPlace& p, const ChainNumbers& n, bool contro
     const std::string hid = iface + "/" + format ("0003:%04X:%04X", p.vendorId, p.productId)
                             + format (".%04X", n.hidSequence);
     const std::string hidraw = hid + "/hidraw/hidraw" + std::to_string (n.hidrawMinor);
-    c.description = usbDevice (usb, p, n, controller) + usbInterface (iface) + hidDevice (hid, p, controller)
+    c.hidName = controller ? "QDX QDX-Vemo4" : "Generic USB Keyboard";
+    c.hidPhys = "usb-0000:00:14.0-" + p.devpath + "/input0";
+    c.description = usbDevice (usb, p, n, controller) + usbInterface (iface) + hidDevice (hid, p, c)
                     + hidrawDevice (hidraw, n.hidrawMinor);
     c.usb = "/sys" + usb;
     c.interface = "/sys" + iface;

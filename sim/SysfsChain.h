@@ -15,6 +15,10 @@ struct SysfsChain
     std::string hidraw;      // hidraw/hidrawN
     std::string node;        // /dev/hidrawN
     std::string description; // umockdev_testbed_add_from_string input, parents first
+    // What the hid device says of itself, in sysfs and to the node's ioctls.
+    std::string hidName;     // HID_NAME: manufacturer and product
+    std::string hidPhys;     // HID_PHYS: where it is plugged
+    std::string hidUniq;     // HID_UNIQ: its serial number, none here
 };
 
 struct ChainNumbers

@@ -150,6 +150,9 @@ void VirtualBus::Impl::attach (BusSlot& s)
     numbers.hidSequence = nextHidSequence++;
     numbers.devnum = nextDevnum++;
     s.chain = makeSysfsChain (s.place, numbers, s.sim != nullptr);
+    const HidrawIdentity identity { s.place.vendorId, s.place.productId, s.chain.hidName, s.chain.hidPhys,
+                                    s.chain.hidUniq };
+    s.answers = answerHidrawIoctls (testbed, root, s.chain.node, identity, treeOpen); // before any host hears of it
     addDevices (testbed, s.chain.description); // sends the "add" uevents, parents first
     s.masterFd = umockdev_testbed_get_dev_fd (testbed, s.chain.node.c_str());
     prepareDeviceEnd (s);
@@ -170,6 +173,8 @@ void VirtualBus::Impl::detach (BusSlot& s)
     for (const auto& path : chain)
         umockdev_testbed_remove_device (testbed, path.c_str());
     unlink ((root + s.chain.node).c_str());
+    stopAnsweringHidrawIoctls (testbed, s.chain.node, *s.answers);
+    s.answers.reset();
     hangUp (s);
     s.plugged = false;
     changed.notify_all();
@@ -251,6 +256,7 @@ void VirtualBus::openToEveryone (bool nodesToo)
 {
     std::lock_guard<std::mutex> lock (m_impl->mutex);
     m_impl->nodesOpen = nodesToo;
+    m_impl->treeOpen = true;
     gNewNodeMode = nodesToo ? 0666 : 0; // the nodes to come (openpty above)
     for (auto& [id, s] : m_impl->slots)
         if (nodesToo && s->plugged && s->peerFd >= 0)

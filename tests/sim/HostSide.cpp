@@ -23,6 +23,8 @@ Listed describe (udev_device* raw)
         l.hidName = text (udev_device_get_sysname (hid));
         l.hidId = text (udev_device_get_property_value (hid, "HID_ID"));
         l.hidPhys = text (udev_device_get_property_value (hid, "HID_PHYS"));
+        l.hidTitle = text (udev_device_get_property_value (hid, "HID_NAME"));
+        l.hidUniq = text (udev_device_get_property_value (hid, "HID_UNIQ"));
         l.hidDriver = text (udev_device_get_driver (hid));
     }
     if (auto* iface = udev_device_get_parent_with_subsystem_devtype (raw, "usb", "usb_interface"))

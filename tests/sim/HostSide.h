@@ -53,6 +53,7 @@ struct Listed
     std::string syspath, devnode;
     std::string idVendor, idProduct, bcdDevice, busnum, devnum, devpath, manufacturer, product, speed;
     std::string interfaceType, hidName, hidId, hidPhys, hidDriver, major, minor;
+    std::string hidTitle, hidUniq; // the hid device's HID_NAME and HID_UNIQ
 };
 
 std::vector<Listed> listHidraw();
