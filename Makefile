@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo bench sanitize fuzz package deb install uninstall clean
+.PHONY: all deps configure build test demo bench sanitize fuzz package deb install uninstall clean windows
 
 all: build
 
@@ -56,3 +56,15 @@ uninstall:
 
 clean:
 	rm -rf $(BUILD)
+
+# The three programs for Windows 10/11 (x86-64), cross-built with mingw-w64:
+# the target's libpng, libjpeg and GoogleTest are built once from Debian's
+# sources into WINDOWS_DEPS (kept across builds), the programs into
+# WINDOWS_BUILD (Release, stripped).
+WINDOWS_BUILD ?= build-windows
+WINDOWS_DEPS ?= build-windows-deps
+windows: deps
+	JOBS=$(JOBS) ./tools/windows/build-deps.sh $(WINDOWS_DEPS)
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/WindowsToolchain.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DQDX_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS))/prefix $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)

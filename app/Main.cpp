@@ -2,14 +2,7 @@
 // component, one instance at a time.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-
-#include "app/DisplayCheck.h"
-#include "app/SingleInstance.h"
-#include "app/StandardStreams.h"
-#include "app/XQueueWatch.h"
+#include "app/AppPlatform.h"
 #include "ui/MainComponent.h"
 
 class MainWindow : public juce::DocumentWindow
@@ -45,13 +38,6 @@ private:
 class Application : public juce::JUCEApplication
 {
 public:
-    Application()
-    {
-        // JUCE's lock stops a second start before initialise, and on Linux
-        // never tells the running instance; our own channel does.
-        InstanceChannel::notifyRunning();
-    }
-
     const juce::String getApplicationName() override    { return "QDXVemo4UpdateProgram"; }
     const juce::String getApplicationVersion() override { return QDX_VERSION; }
     bool moreThanOneInstanceAllowed() override          { return false; }
@@ -59,13 +45,12 @@ public:
     void initialise (const juce::String&) override
     {
         m_pMainWindow = std::make_unique<MainWindow>();
-        m_xQueueWatch = std::make_unique<XQueueWatch> (*m_pMainWindow);
-        m_channel.listen ([this] { anotherInstanceStarted ({}); });
+        m_platform->windowOpened (*m_pMainWindow, [this] { anotherInstanceStarted ({}); });
     }
 
     void shutdown() override
     {
-        m_xQueueWatch = nullptr;
+        m_platform->windowClosing();
         m_pMainWindow = nullptr;
     }
 
@@ -80,25 +65,12 @@ public:
 
 private:
     std::unique_ptr<MainWindow> m_pMainWindow;
-    std::unique_ptr<XQueueWatch> m_xQueueWatch; // a key press never waits unread
-    InstanceChannel m_channel;
+    std::unique_ptr<AppPlatform> m_platform = AppPlatform::create();
 };
 
 JUCE_CREATE_APPLICATION_DEFINE (Application)
 
-// JUCE's own entry, preceded by the display check: without a display the
-// program says so and ends before any window, thread or device exists.
 int main (int argc, char* argv[])
 {
-    app::ensureStandardStreams();
-    if (! app::x11DisplayReachable())
-    {
-        std::fprintf (stderr, "%s\n", app::noDisplayMessage (std::getenv ("DISPLAY")).c_str());
-        return 1;
-    }
-    // The window does not need the terminal it may have been started from:
-    // closing that terminal (SIGHUP) must not cut an update under way.
-    std::signal (SIGHUP, SIG_IGN);
-    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
-    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+    return runApplication (argc, argv, &juce_CreateApplication);
 }

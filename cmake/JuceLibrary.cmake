@@ -26,3 +26,11 @@ target_include_directories(qdx_juce SYSTEM INTERFACE
 target_compile_definitions(qdx_juce INTERFACE
   $<TARGET_PROPERTY:qdx_juce,COMPILE_DEFINITIONS>)
 set_target_properties(qdx_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# mingw-w64 only: a name JUCE's JPEG loader expects (see the header); and
+# juce_graphics' #warning that DirectWrite is not used with MinGW (text is
+# drawn with GDI; the embedded fonts still serve) is known, not news.
+if(MINGW)
+  target_compile_options(qdx_juce PRIVATE
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/windows/JuceJpegBoolean.h" -Wno-cpp)
+endif()

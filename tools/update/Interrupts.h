@@ -1,29 +1,37 @@
 #pragma once
 
 #include <functional>
-#include <vector>
+#include <memory>
 
-// Ctrl-C (SIGINT), SIGTERM and a closed terminal (SIGHUP) as events of the
-// message thread: the signal handler only writes the signal's number into a
-// pipe, whose read end JUCE's event loop watches; the handler given here runs
-// there, once per signal, between device reports.
+// What stopped or cut off the command, whatever the platform calls it.
+enum class Interrupt
+{
+    Stop,      // Ctrl-C (SIGINT; on Windows Ctrl-C or Ctrl-Break)
+    Terminate, // SIGTERM: asked to end, as by Ctrl-C, by another program
+    Hangup,    // the terminal went away (SIGHUP; on Windows the console was
+               // closed, or the user logs off or the machine shuts down)
+};
+
+// Ctrl-C and its kin as events of the message thread: the platform's handler
+// only passes them on (linux/: a signal handler writing into a pipe that
+// JUCE's event loop watches; windows/: a console control handler); the
+// function given here runs on the message thread, once per event, between
+// device reports.
 class Interrupts
 {
 public:
-    explicit Interrupts (std::function<void (int signal)> onInterrupt);
+    explicit Interrupts (std::function<void (Interrupt)> onInterrupt);
     ~Interrupts();
 
     Interrupts (const Interrupts&) = delete;
     Interrupts& operator= (const Interrupts&) = delete;
 
-    // False when the pipe could not be made; the signals then kill as usual.
+    // False when the events cannot be caught; they then end the program as usual.
     bool install();
 
 private:
-    void drain();
+    struct Platform;
 
-    std::function<void (int)> m_onInterrupt;
-    std::vector<int> m_caught; // the signals whose handler is ours
-    int m_pipe[2] = { -1, -1 };
-    bool m_installed = false;
+    std::function<void (Interrupt)> m_onInterrupt;
+    std::unique_ptr<Platform> m_platform;
 };

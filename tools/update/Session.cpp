@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "ExitStatus.h"
+#include "Terminal.h"
 
 #include "hid/HidLocation.h"
 #include "hid/HidUtil.h"
@@ -8,15 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 namespace juce
 {
-// JUCE's dispatcher of the Linux message loop: one message or descriptor
-// event, waiting for it when none is pending.
+// JUCE's dispatcher of the platform's message loop: one message (or, on
+// Linux, descriptor event), waiting for it when none is pending.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
@@ -88,20 +87,20 @@ bool Session::pumpUntil (const std::function<bool()>& done, int timeoutMs, const
 
 // --- Ctrl-C, SIGTERM, a closed terminal ---------------------------------------
 
-// SIGTERM counts as Ctrl-C. SIGHUP says the terminal has gone (a dropped SSH
+// SIGTERM counts as Ctrl-C. A hangup says the terminal has gone (a dropped SSH
 // connection): nobody can be warned or press Ctrl-C a second time, so an
 // update under way is finished and verified rather than cut off, which would
 // leave the controller without a whole firmware; before it, the command stops.
-void Session::interrupt (int signal)
+void Session::interrupt (Interrupt what)
 {
     if (m_options.watch)
         m_endAfterCurrent = true;
     if (m_options.watch && m_phase == Phase::Idle)
         return; // between controllers: the watch just ends
-    if (signal == SIGHUP && (m_phase == Phase::Transfer || m_phase == Phase::Verifying))
+    if (what == Interrupt::Hangup && (m_phase == Phase::Transfer || m_phase == Phase::Verifying))
         return m_report.warn ("the terminal has gone: the update goes on to its end");
     if (m_phase == Phase::Transfer)
-        return interruptTransfer (signal);
+        return interruptTransfer (what);
     if (m_phase == Phase::Verifying && m_options.watch)
         return; // the update is done; its result still comes
     m_interrupted = true;
@@ -111,7 +110,7 @@ void Session::interrupt (int signal)
 
 // Stopping a transfer leaves the controller without a whole firmware: only a
 // second Ctrl-C soon after the warning does it.
-void Session::interruptTransfer (int signal)
+void Session::interruptTransfer (Interrupt what)
 {
     const auto now = Clock::now();
     if (m_armed && now - m_armedAt <= std::chrono::seconds (kSecondInterruptSeconds))
@@ -123,7 +122,7 @@ void Session::interruptTransfer (int signal)
     m_armed = true;
     m_armedAt = now;
     m_report.warn (std::string ("stopping now leaves the controller needing the update again. ")
-                   + (signal == SIGTERM ? "Send SIGTERM" : "Press Ctrl-C") + " again within 5 seconds to stop"
+                   + (what == Interrupt::Terminate ? "Send SIGTERM" : "Press Ctrl-C") + " again within 5 seconds to stop"
                    + (m_options.watch ? "; otherwise the watch ends after this controller." : "."));
 }
 
@@ -311,20 +310,13 @@ bool Session::ask()
     std::FILE* to = m_report.style() == Report::Style::Json ? stderr : stdout;
     std::fputs ("Update? [y/N] ", to);
     std::fflush (to);
-    std::string line;
+    TypedLine typed;
     bool answered = false;
-    juce::LinuxEventLoop::registerFdCallback (STDIN_FILENO, [&line, &answered] (int fd) {
-        char c = 0;
-        const ssize_t n = read (fd, &c, 1);
-        if (n <= 0 || c == '\n')
-            answered = true;
-        else
-            line += c;
-    });
-    pumpUntil ([&] { return answered || m_interrupted || m_host->status() != UPD_READY; }, 24 * 3600 * 1000);
-    juce::LinuxEventLoop::unregisterFdCallback (STDIN_FILENO);
+    pumpUntil ([&] { return (answered = typed.arrived()) || m_interrupted || m_host->status() != UPD_READY; },
+               24 * 3600 * 1000);
     if (! answered)
         std::fputc ('\n', to);
+    const std::string& line = typed.text();
     return answered && (line == "y" || line == "Y" || line == "yes" || line == "Yes");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interrupts.h"
 #include "Report.h"
 #include "UpdateOptions.h"
 #include "engine/UpdateHost.h"
@@ -18,8 +19,8 @@ public:
 
     int run(); // the exit status
 
-    // One Ctrl-C (SIGINT), SIGTERM or SIGHUP, on the message thread.
-    void interrupt (int signal);
+    // One Ctrl-C, SIGTERM or hangup, on the message thread.
+    void interrupt (Interrupt what);
 
 private:
     enum class Phase { Idle, Checking, Asking, Transfer, Verifying };
@@ -45,7 +46,7 @@ private:
     Firmware deviceFirmware() const;
     Firmware fileFirmware() const;
     void showProgress (const std::string& where, Clock::time_point started, double startedAt);
-    void interruptTransfer (int signal);
+    void interruptTransfer (Interrupt what);
 
     // Dispatches the message thread until done() holds; false on time-out.
     bool pumpUntil (const std::function<bool()>& done, int timeoutMs, const std::function<void()>& tick = {});

@@ -1,0 +1,55 @@
+#include "tools/update/Terminal.h"
+
+#include "app/StandardStreams.h"
+
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace terminal
+{
+void guardStandardStreams()
+{
+    app::ensureStandardStreams();
+}
+
+void outliveOutputReader()
+{
+    std::signal (SIGPIPE, SIG_IGN);
+}
+
+bool inputIsTerminal()
+{
+    return isatty (STDIN_FILENO);
+}
+
+bool outputIsTerminal()
+{
+    return isatty (STDOUT_FILENO);
+}
+} // namespace terminal
+
+// Read a byte at a time when JUCE's event loop sees the descriptor readable:
+// what follows the line stays in the terminal for the next question.
+TypedLine::TypedLine()
+{
+    juce::LinuxEventLoop::registerFdCallback (STDIN_FILENO, [this] (int fd) {
+        char c = 0;
+        const ssize_t n = read (fd, &c, 1);
+        if (n <= 0 || c == '\n')
+            m_arrived = true;
+        else
+            m_text += c;
+    });
+}
+
+TypedLine::~TypedLine()
+{
+    juce::LinuxEventLoop::unregisterFdCallback (STDIN_FILENO);
+}
+
+bool TypedLine::arrived()
+{
+    return m_arrived;
+}
