@@ -51,6 +51,7 @@ struct VirtualBus::Impl
     bool returnUnheard = false; // a restarting controller's "add" reaches nobody listening then
     bool nodesOpen = false; // every user may open the nodes (openToEveryone)
     bool treeOpen = false;  // every user may reach the testbed's files and sockets (openToEveryone)
+    bool answerIoctls = false; // nodes made from now on answer the hidraw ioctls
     std::function<void()> leaving, back; // restart hooks, on the service thread
 
     BusSlot& slot (int id) const;

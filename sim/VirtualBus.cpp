@@ -152,7 +152,8 @@ void VirtualBus::Impl::attach (BusSlot& s)
     s.chain = makeSysfsChain (s.place, numbers, s.sim != nullptr);
     const HidrawIdentity identity { s.place.vendorId, s.place.productId, s.chain.hidName, s.chain.hidPhys,
                                     s.chain.hidUniq };
-    s.answers = answerHidrawIoctls (testbed, root, s.chain.node, identity, treeOpen); // before any host hears of it
+    if (answerIoctls) // before any host hears of the node
+        s.answers = answerHidrawIoctls (testbed, root, s.chain.node, identity, treeOpen);
     addDevices (testbed, s.chain.description); // sends the "add" uevents, parents first
     s.masterFd = umockdev_testbed_get_dev_fd (testbed, s.chain.node.c_str());
     prepareDeviceEnd (s);
@@ -173,7 +174,8 @@ void VirtualBus::Impl::detach (BusSlot& s)
     for (const auto& path : chain)
         umockdev_testbed_remove_device (testbed, path.c_str());
     unlink ((root + s.chain.node).c_str());
-    stopAnsweringHidrawIoctls (testbed, s.chain.node, *s.answers);
+    if (s.answers != nullptr)
+        stopAnsweringHidrawIoctls (testbed, s.chain.node, *s.answers);
     s.answers.reset();
     hangUp (s);
     s.plugged = false;
@@ -250,6 +252,12 @@ void VirtualBus::announceChange (int id)
     const BusSlot& s = m_impl->slot (id);
     if (s.plugged)
         umockdev_testbed_uevent (m_impl->testbed, s.chain.hidraw.c_str(), "change");
+}
+
+void VirtualBus::answerIoctls (bool on)
+{
+    std::lock_guard<std::mutex> lock (m_impl->mutex);
+    m_impl->answerIoctls = on;
 }
 
 void VirtualBus::openToEveryone (bool nodesToo)

@@ -78,6 +78,15 @@ public:
     // starts listening afterwards hears events again.
     void setReturnUnheard (bool unheard);
 
+    // Nodes made from now on (at a plugging, a restart's return, plugAgain)
+    // answer the hidraw ioctls as the kernel's driver does: the report
+    // descriptor, the raw info (bus, vendor, product), name, place and
+    // serial number, ENOTTY otherwise (sim/HidrawIoctls.h). Wine's HID bus
+    // needs them. Off by default: with a node's ioctls answered, umockdev
+    // passes each of its reads and writes through the bus's process as
+    // well, which makes an exchange several times slower.
+    void answerIoctls (bool on);
+
     // Lets programs run as other users (setpriv) reach the bus: the testbed's
     // folders and files open to everyone. The nodes keep the mode the kernel
     // gives them, which only root may open, as on a computer without the udev

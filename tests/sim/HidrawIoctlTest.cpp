@@ -150,6 +150,7 @@ void expectDescribes (const VirtualBus& bus, int id, const UsbPlace& place)
 TEST (HidrawIoctls, EveryNodeDescribesItsOwnDeviceAsUdevShowsIt)
 {
     VirtualBus bus;
+    bus.answerIoctls (true);
     Simulator first, second;
     UsbPlace other;
     other.busnum = 2;
@@ -172,6 +173,7 @@ TEST (HidrawIoctls, EveryNodeDescribesItsOwnDeviceAsUdevShowsIt)
 TEST (HidrawIoctls, ReportsGoOnThroughTheNodeThatAnswersIoctls)
 {
     VirtualBus bus;
+    bus.answerIoctls (true);
     Simulator sim;
     const int id = bus.plugController (sim);
     Fd fd (bus.nodePath (id));
@@ -191,6 +193,7 @@ TEST (HidrawIoctls, ReportsGoOnThroughTheNodeThatAnswersIoctls)
 TEST (HidrawIoctls, AnswersTheDriverGivesToOddRequests)
 {
     VirtualBus bus;
+    bus.answerIoctls (true);
     Simulator sim;
     const int id = bus.plugController (sim);
     Fd fd (bus.nodePath (id));
@@ -239,6 +242,7 @@ TEST (HidrawIoctls, AnswersTheDriverGivesToOddRequests)
 TEST (HidrawIoctls, NodeMadeAgainAnswersAndTheLeftNodeSaysItIsGone)
 {
     VirtualBus bus;
+    bus.answerIoctls (true);
     Simulator sim;
     const int id = bus.plugController (sim);
     hostside::Monitor monitor;

@@ -3,11 +3,15 @@
 #include "HostSide.h"
 #include "hid/MakerIds.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/hidraw.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
@@ -22,11 +26,24 @@ std::string findController()
     return {};
 }
 
+// What the node's driver says of the device, as hosts that read it before
+// they talk (Wine's HID bus) see it.
+void printRawInfo (int fd)
+{
+    hidraw_devinfo info {};
+    if (ioctl (fd, HIDIOCGRAWINFO, &info) != 0)
+        std::printf ("raw info: %s\n", std::strerror (errno));
+    else
+        std::printf ("raw info: bus %u vendor %04x product %04x\n", info.bustype, unsigned (std::uint16_t (info.vendor)),
+                     unsigned (std::uint16_t (info.product)));
+}
+
 int exchange (const std::string& node)
 {
     const int fd = open (node.c_str(), O_RDWR);
     if (fd < 0)
         return std::printf ("cannot open %s\n", node.c_str()), 1;
+    printRawInfo (fd);
     unsigned char request[65] = { 0x00, 0xF0, 0x00 }; // report ID 0, mode query
     unsigned char answer[64] = {};
     pollfd p { fd, POLLIN, 0 };

@@ -16,6 +16,7 @@ out=$("$SIM" run --date 20240131 --version 1.05 -- "$PROBE"); rc=$?
 [ $rc -eq 0 ] || fail "probe exit $rc: $out"
 echo "$out" | grep -q "^controller at /dev/hidraw[0-9]" || fail "not enumerated: $out"
 echo "$out" | grep -qx "answer 64 bytes: F0 80 00 00 00 00 00 00" || fail "mode answer: $out"
+echo "$out" | grep -Eqx "raw info: bus 3 vendor [0-9a-f]{4} product 01a0" || fail "the node's hidraw ioctls: $out"
 echo "$out" | grep -q "requests: 1 (mode 1, version 0" || fail "summary requests: $out"
 echo "$out" | grep -q "restarted: no" || fail "summary restart: $out"
 echo "$out" | grep -q "flash version 1.05, date 20240131" || fail "summary flash: $out"
