@@ -1,0 +1,109 @@
+#!/bin/sh
+# Runs a command with Wine in a prefix of its own, for the command's
+# lifetime only.
+#
+#   with-wine.sh COMMAND [ARGS...]
+#   e.g. qdxvemo4-sim run -- tests/support/with-wine.sh wine hid_probe.exe
+#
+# Started inside the faked kernel (within `qdxvemo4-sim run --`, or
+# umockdev-wrapper), every Wine process the command starts is inside it too:
+# the wineserver and the device process that hosts Wine's HID bus
+# (winebus.sys, whose udev backend opens the simulated /dev/hidraw nodes)
+# inherit umockdev's preload library and UMOCKDEV_DIR, and the prefix has
+# Wine's SDL bus off, without which the udev bus never starts.
+#
+# Environment:
+#   WINEPREFIX          set by this script: a new folder under TMPDIR
+#   WINEDEBUG           -all unless given (e.g. +hid traces Wine's HID stack)
+#   QDX_WINE_TEMPLATE   a folder for a prefix made once and copied for each
+#                       run (made on first use, again when Wine's version
+#                       changes); without it each run makes its prefix anew
+#   QDX_WINE_VERBOSE=1  the time the prefix took, on stderr
+#
+# Exit status: the command's; 77 when Wine is not installed (said on stdout).
+set -u
+
+if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null || ! command -v wineboot >/dev/null; then
+    echo "SKIP: Wine is not installed (wine, wineserver and wineboot are needed: apt-get install wine wine64)"
+    exit 77
+fi
+case "${LD_PRELOAD:-}" in
+    *libumockdev-preload*) ;;
+    *) echo "with-wine.sh: not inside a faked kernel; Wine sees this machine's devices" >&2 ;;
+esac
+
+export WINEDEBUG="${WINEDEBUG--all}"
+WINE_VERSION=$(wine --version 2>/dev/null)
+PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qdx-wine.XXXXXX") || exit 2
+
+# Ends the prefix's Wine processes and waits until they are gone; none may
+# outlive the command (nor the faked kernel around it).
+stop_wine() {
+    WINEPREFIX="$1" wineserver -k >/dev/null 2>&1
+    WINEPREFIX="$1" wineserver -w >/dev/null 2>&1
+}
+cleanup() {
+    stop_wine "$PREFIX"
+    rm -rf "$PREFIX"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# A prefix as the tests want it: made by wineboot, Wine's SDL bus off, its
+# registry written out (the wineserver writes it as it ends).
+make_prefix() {
+    WINEPREFIX="$1" wineboot -i >/dev/null 2>&1 &&
+        WINEPREFIX="$1" wine reg add 'HKLM\System\CurrentControlSet\Services\winebus' \
+            /v 'Enable SDL' /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    made=$?
+    stop_wine "$1"
+    [ $made -eq 0 ] && echo "$WINE_VERSION" >"$1/.qdx-wine-version"
+}
+
+# The template is made by one run at a time (a lock beside it) and appears
+# whole (made aside, then renamed), so that runs side by side may share it.
+ensure_template() {
+    mkdir -p "$(dirname "$QDX_WINE_TEMPLATE")" || return 1
+    (
+        flock 9 || exit 1
+        [ "$(cat "$QDX_WINE_TEMPLATE/.qdx-wine-version" 2>/dev/null)" = "$WINE_VERSION" ] && exit 0
+        aside=$(mktemp -d "$QDX_WINE_TEMPLATE.new.XXXXXX") || exit 1
+        make_prefix "$aside" || { rm -rf "$aside"; exit 1; }
+        rm -rf "$QDX_WINE_TEMPLATE" && mv "$aside" "$QDX_WINE_TEMPLATE"
+    ) 9>"$QDX_WINE_TEMPLATE.lock"
+}
+
+started=$(now_ms)
+if [ -n "${QDX_WINE_TEMPLATE:-}" ]; then
+    how="copied from $QDX_WINE_TEMPLATE"
+    ensure_template && cp -a "$QDX_WINE_TEMPLATE/." "$PREFIX/"
+else
+    how="made by wineboot"
+    make_prefix "$PREFIX"
+fi
+if [ $? -ne 0 ] || [ ! -f "$PREFIX/system.reg" ]; then
+    echo "with-wine.sh: no Wine prefix could be made in $PREFIX" >&2
+    exit 2
+fi
+[ "${QDX_WINE_VERBOSE:-}" = 1 ] && echo "with-wine.sh: prefix ready in $(($(now_ms) - started)) ms ($how)" >&2
+
+# Wine's own processes start first, with SIGHUP ignored, and stay until the
+# end (a persistent wineserver). umockdev's nodes are pseudo-terminals: the
+# device process that opens one, a session leader as Wine starts it, makes
+# the node its controlling terminal, and the hang-up of the node when the
+# controller leaves (at its restart) would end it with SIGHUP; a hidraw node
+# is never a terminal. The command starts as it was given, signals and all.
+export WINEPREFIX="$PREFIX"
+stop_wine "$PREFIX"
+(
+    trap '' HUP
+    wineserver -p && wine wineboot
+) >/dev/null 2>&1 || { echo "with-wine.sh: Wine did not start in $PREFIX" >&2; exit 2; }
+[ "${QDX_WINE_VERBOSE:-}" = 1 ] && echo "with-wine.sh: Wine started in $(($(now_ms) - started)) ms" >&2
+"$@"
+status=$?
+exit $status
