@@ -4,6 +4,7 @@
 #
 #   with-wine.sh COMMAND [ARGS...]
 #   e.g. qdxvemo4-sim run -- tests/support/with-wine.sh wine hid_probe.exe
+#        with-display.sh qdxvemo4-sim run -- with-wine.sh wine app.exe  (windows shown)
 #
 # Started inside the faked kernel (within `qdxvemo4-sim run --`, or
 # umockdev-wrapper), every Wine process the command starts is inside it too:
@@ -18,7 +19,8 @@
 #   QDX_WINE_TEMPLATE   a folder for a prefix made once and copied for each
 #                       run (made on first use, again when Wine's version
 #                       changes); without it each run makes its prefix anew
-#   QDX_WINE_VERBOSE=1  the time the prefix took, on stderr
+#   QDX_WINE_VERBOSE=1  how long the prefix and Wine's start took, on stderr
+#   DISPLAY             as given: Wine shows windows only with a display
 #
 # Exit status: the command's; 77 when Wine is not installed (said on stdout).
 set -u
@@ -64,9 +66,9 @@ make_prefix() {
     [ $made -eq 0 ] && echo "$WINE_VERSION" >"$1/.qdx-wine-version"
 }
 
-# The template is made by one run at a time (a lock beside it) and appears
-# whole (made aside, then renamed), so that runs side by side may share it.
-ensure_template() {
+# Runs side by side share the template: it is made (or made again, for
+# another Wine) under a lock beside it, and copied under a shared one.
+copy_template() {
     mkdir -p "$(dirname "$QDX_WINE_TEMPLATE")" || return 1
     (
         flock 9 || exit 1
@@ -74,13 +76,14 @@ ensure_template() {
         aside=$(mktemp -d "$QDX_WINE_TEMPLATE.new.XXXXXX") || exit 1
         make_prefix "$aside" || { rm -rf "$aside"; exit 1; }
         rm -rf "$QDX_WINE_TEMPLATE" && mv "$aside" "$QDX_WINE_TEMPLATE"
-    ) 9>"$QDX_WINE_TEMPLATE.lock"
+    ) 9>"$QDX_WINE_TEMPLATE.lock" &&
+        (flock -s 9 && cp -a "$QDX_WINE_TEMPLATE/." "$PREFIX/") 9>"$QDX_WINE_TEMPLATE.lock"
 }
 
 started=$(now_ms)
 if [ -n "${QDX_WINE_TEMPLATE:-}" ]; then
     how="copied from $QDX_WINE_TEMPLATE"
-    ensure_template && cp -a "$QDX_WINE_TEMPLATE/." "$PREFIX/"
+    copy_template
 else
     how="made by wineboot"
     make_prefix "$PREFIX"
