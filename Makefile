@@ -7,7 +7,8 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo bench sanitize fuzz package deb install uninstall clean windows
+.PHONY: all deps configure build test demo bench sanitize fuzz package deb install uninstall clean windows \
+	windows-configure windows-tests
 
 all: build
 
@@ -15,12 +16,12 @@ deps:
 	@./tools/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DQDX_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build windows-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
@@ -60,11 +61,27 @@ clean:
 # The three programs for Windows 10/11 (x86-64), cross-built with mingw-w64:
 # the target's libpng, libjpeg and GoogleTest are built once from Debian's
 # sources into WINDOWS_DEPS (kept across builds), the programs into
-# WINDOWS_BUILD (Release, stripped).
+# WINDOWS_BUILD (Release, stripped). The tree also holds the platform-neutral
+# test suites, which only windows-tests builds.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_DEPS ?= build-windows-deps
-windows: deps
+windows-configure: deps
 	JOBS=$(JOBS) ./tools/windows/build-deps.sh $(WINDOWS_DEPS)
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/WindowsToolchain.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DQDX_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS))/prefix $(CMAKE_FLAGS)
+	    -DCMAKE_BUILD_TYPE=Release -DQDX_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS))/prefix -DQDX_BUILD_TESTS=ON $(CMAKE_FLAGS)
+
+windows: windows-configure
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The test suites `make test` runs under Wine (tests/windows/run-suite.sh).
+# Without mingw-w64 nothing is built and those tests say they are skipped; a
+# build that fails leaves no suite behind, so that they fail rather than run
+# an old one, and the Linux tests still run.
+windows-tests: deps
+	@if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then \
+	    echo "windows-tests: skipped: mingw-w64 is not installed"; \
+	elif ! $(MAKE) --no-print-directory windows-configure || \
+	    ! cmake --build $(WINDOWS_BUILD) --target qdx_windows_suites -j $(JOBS); then \
+	    rm -f $(WINDOWS_BUILD)/tests/*/*_tests.exe; \
+	    echo "windows-tests: the Windows test suites did not build; their tests under Wine fail"; \
+	fi

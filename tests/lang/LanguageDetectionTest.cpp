@@ -117,8 +117,8 @@ TEST (LanguageDetection, PreferredListOfAnEnvironment)
 TEST (LanguageDetection, EnvironmentIsReadAsItStands)
 {
     LocaleEnvGuard guard;
-    setenv ("LANGUAGE", "nl:de", 1);
-    setenv ("LC_MESSAGES", "it_IT.UTF-8", 1);
+    LocaleEnvGuard::put ("LANGUAGE", "nl:de");
+    LocaleEnvGuard::put ("LC_MESSAGES", "it_IT.UTF-8");
     const LocaleEnv env = readLocaleEnv();
     EXPECT_EQ (env.language, "nl:de");
     EXPECT_EQ (env.lcAll, "");

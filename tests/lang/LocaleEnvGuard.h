@@ -27,15 +27,22 @@ public:
     static void clear()
     {
         for (const char* name : kNames)
-            unsetenv (name);
+            put (name, std::nullopt);
     }
 
+    // The C runtime's environment, which getenv reads. Windows' runtime has
+    // no setenv; there an empty value removes the variable, which the
+    // detection reads as it reads an empty one.
     static void put (const char* name, const std::optional<std::string>& value)
     {
+#ifdef _WIN32
+        _putenv_s (name, value ? value->c_str() : "");
+#else
         if (value)
             setenv (name, value->c_str(), 1);
         else
             unsetenv (name);
+#endif
     }
 
 private:

@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         TxtLoader::releaseInstance();
-        setenv ("LANG", "ja_JP.UTF-8", 1);
+        LocaleEnvGuard::put ("LANG", "ja_JP.UTF-8");
         TxtLoader::createInstance();
         loader = TxtLoader::getInstance();
     }
@@ -47,7 +47,7 @@ TEST_F (TxtLoaderTest, OneInstanceUntilReleased)
     EXPECT_EQ (TxtLoader::m_pinstance, nullptr);
 
     // getInstance creates a fresh one, detected anew.
-    setenv ("LANG", "de_DE.UTF-8", 1);
+    LocaleEnvGuard::put ("LANG", "de_DE.UTF-8");
     TxtLoader* fresh = TxtLoader::getInstance();
     ASSERT_NE (fresh, nullptr);
     EXPECT_EQ (fresh->m_langId, LANG_DE);
@@ -128,7 +128,7 @@ TEST_F (TxtLoaderTest, LoadCopiesTheSelectedGroup)
 
 TEST_F (TxtLoaderTest, ChkLocaleReportsWithoutSwitching)
 {
-    setenv ("LANG", "ko_KR.UTF-8", 1);
+    LocaleEnvGuard::put ("LANG", "ko_KR.UTF-8");
     EXPECT_EQ (loader->chkLocale(), LANG_KO);
     EXPECT_EQ (loader->m_langId, LANG_JA);
 }

@@ -122,7 +122,8 @@ TEST (CheckUpdFile, SymbolicLinkToAFileIsACandidate)
 {
     TempDir tmp;
     writeBytes (tmp.file ("payload"), validUpdBytes());
-    ASSERT_TRUE (tmp.file ("payload").createSymbolicLink (tmp.file ("qdxvemo4__v150.bin"), true));
+    if (! tmp.file ("payload").createSymbolicLink (tmp.file ("qdxvemo4__v150.bin"), true))
+        GTEST_SKIP() << "this system lets the user make no symbolic link (Windows without the privilege)";
     EXPECT_EQ (checkWith (tmp).chosen, "qdxvemo4__v150.bin");
 }
 
@@ -195,5 +196,5 @@ TEST (CheckUpdFile, LooksBesideTheRunningExecutable)
     juce::File ("/").setAsCurrentWorkingDirectory();
     const auto dir = updfile::updateFileDirectory();
     here.setAsCurrentWorkingDirectory();
-    EXPECT_TRUE (dir.getChildFile ("updfile_tests").existsAsFile()) << dir.getFullPathName();
+    EXPECT_TRUE (dir.getChildFile (QDX_SUITE_FILE_NAME).existsAsFile()) << dir.getFullPathName();
 }

@@ -1,0 +1,215 @@
+// The update sequence through the real device link against a simulated
+// controller living in the test's own process (support/InProcessPlatform.h):
+// no kernel device is needed, so the suite runs wherever the program is
+// built, Windows under Wine included.
+#include "support/InProcessPlatform.h"
+#include "support/MainComponentProbe.h"
+#include "support/MessagePump.h"
+#include "support/PlannedFault.h"
+#include "support/TempDir.h"
+#include "support/TestBytes.h"
+#include "hid/HidCtrl.h"
+#include "hid/HidUtil.h"
+#include "updfile/UpdFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+constexpr std::uint32_t kFileDate = 0x20261212;
+constexpr std::uint32_t kOlderDate = 0x20250101;
+
+// A controller on the in-process bus, an update file dated 2026-12-12 in a
+// folder of its own, and the main component between them.
+class InProcessUpdateTest : public ::testing::Test
+{
+protected:
+    sim::Simulator device; // outlives the bus, which outlives the device link
+    InProcessBus bus;
+    TempDir folder;
+    Bytes file;
+    int id = -1;
+    std::unique_ptr<MainComponent> mc;
+    std::unique_ptr<MainComponentProbe> probe;
+
+    void plug (std::uint32_t deviceDate)
+    {
+        device.setDateAndVersion (deviceDate, "1.00");
+        id = bus.plugController (device);
+    }
+
+    void open()
+    {
+        const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
+        file = updfile::makeUpdFile ("1.23", stamp, 5);
+        ASSERT_TRUE (folder.file ("qdxvemo4__v123.bin").replaceWithData (file.data(), file.size()));
+        mc = std::make_unique<MainComponent>();
+        probe = std::make_unique<MainComponentProbe> (*mc);
+        probe->setUpdFileDirectory (folder.dir());
+    }
+
+    int status() const { return probe->status().load(); }
+    bool threadEnded() const { return ! mc->isThreadRunning(); }
+
+    // The main button at status 0 (file and device checks), then at status 1.
+    void startAndConfirm()
+    {
+        probe->pressMainButton();
+        ASSERT_TRUE (pumpUntil ([this] { return status() != UPD_IDLE || threadEnded(); }, 30000));
+        ASSERT_EQ (status(), UPD_READY) << std::hex << status();
+        probe->pressMainButton();
+    }
+
+    std::vector<Bytes> requests()
+    {
+        std::vector<Bytes> out;
+        bus.withSimulator (id, [&out] (sim::Simulator& s) { out = s.requests(); });
+        return out;
+    }
+
+    int requestsOf (sim::RequestKind kind)
+    {
+        int n = 0;
+        bus.withSimulator (id, [&] (sim::Simulator& s) { n = s.counters().byKind[(std::size_t) kind]; });
+        return n;
+    }
+
+    Bytes flashRange (std::size_t from, std::size_t to)
+    {
+        Bytes out;
+        bus.withSimulator (id, [&] (sim::Simulator& s) { out.assign (s.flash().begin() + (long) from, s.flash().begin() + (long) to); });
+        return out;
+    }
+
+    Bytes fileRange (std::size_t from, std::size_t to) const { return Bytes (file.begin() + (long) from, file.begin() + (long) to); }
+};
+
+// Where the nth request of a kind is among all requests; -1 when it never came.
+long indexOf (const std::vector<Bytes>& reqs, sim::RequestKind kind, int nth)
+{
+    int seen = 0;
+    for (std::size_t i = 0; i < reqs.size(); ++i)
+        if (sim::Simulator::classify (reqs[i].data(), reqs[i].size()) == kind && ++seen == nth)
+            return (long) i;
+    return -1;
+}
+
+struct UpdateCase
+{
+    const char* name;
+    std::uint32_t deviceDate; // the file's date: the main firmware is skipped
+    const char* fault;        // "" for none; an error ends on the fault's request
+    bool unplugAtFault;       // the test unplugs the controller once that request came
+    int status;
+};
+
+void PrintTo (const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
+const UpdateCase kCases[] = {
+    { "WholeUpdate", kOlderDate, "", false, UPD_COMPLETE },
+    { "SameDateSkipsTheMainFirmware", kFileDate, "", false, UPD_COMPLETE },
+    { "LateAnswerIsWaitedFor", kFileDate, "status#2:delay=300", false, UPD_COMPLETE },
+    { "RefusedChecksum", kOlderDate, "checksum#1:refuse=2", false, ERR_REFUSED_2 },
+    { "LeavesBeforeABlock", kOlderDate, "block#3:leave-before", false, ERR_DEVICE_REMOVED },
+    { "LeavesAfterAnswering", kOlderDate, "status#1:leave-after", false, ERR_DEVICE_REMOVED },
+    // The held answer is never sent: the controller is gone first.
+    { "UnpluggedDuringTheTransfer", kOlderDate, "data#50:delay=5000", true, ERR_DEVICE_REMOVED },
+};
+
+class UpdateCaseTest : public InProcessUpdateTest, public ::testing::WithParamInterface<UpdateCase>
+{
+protected:
+    // Each image the file brings is in flash; the main firmware only when
+    // the dates differ, and otherwise the short tail of image 2.
+    void expectWritten (bool mainIncluded, const Bytes& image0Before)
+    {
+        EXPECT_EQ (probe->mainFwIncluded(), mainIncluded);
+        EXPECT_EQ (flashRange (0x000000, 0x090000), mainIncluded ? fileRange (0x000000, 0x090000) : image0Before);
+        EXPECT_EQ (flashRange (0x090000, 0x110000), fileRange (0x090000, 0x110000));
+        const std::size_t image2End = mainIncluded ? 0x1E0000 : 0x1D1000;
+        EXPECT_EQ (flashRange (0x1D0000, image2End), fileRange (0x1D0000, image2End));
+    }
+
+    // The restart that ends an update: the controller leaves and comes back
+    // as a new device, which the link adopts; the update stays complete.
+    void expectRestartedAndAdopted()
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return bus.plugCount (id) == 2 && probe->hidCtrl().m_connected.load() == 1; }, 5000));
+        EXPECT_EQ (probe->hidCtrl().m_departures.load(), 1);
+        EXPECT_EQ (status(), UPD_COMPLETE) << "the restart is no removal error";
+    }
+};
+
+TEST_P (UpdateCaseTest, EndsAsTheControllerLeadsIt)
+{
+    const UpdateCase& c = GetParam();
+    plug (c.deviceDate);
+    sim::Fault fault;
+    if (*c.fault != '\0')
+    {
+        ASSERT_TRUE (parsedFault (c.fault, fault));
+        device.faults().add (fault);
+    }
+    open();
+    const Bytes image0Before = flashRange (0, 0x090000);
+    startAndConfirm();
+    if (c.unplugAtFault)
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return requestsOf (fault.kind) >= fault.nth; }, 30000));
+        bus.unplug (id);
+    }
+    ASSERT_TRUE (pumpUntil ([this] { return threadEnded(); }, 60000)) << "status " << std::hex << status();
+    EXPECT_EQ (status(), c.status) << std::hex << "0x" << status();
+    pumpUntil ([] { return false; }, 100); // anything sent late would show now
+
+    const auto reqs = requests();
+    if (c.status != UPD_COMPLETE)
+    {
+        EXPECT_EQ (indexOf (reqs, fault.kind, fault.nth), (long) reqs.size() - 1) << "requests went out after the end";
+        return;
+    }
+    ASSERT_FALSE (reqs.empty());
+    EXPECT_EQ (sim::Simulator::classify (reqs.back().data(), reqs.back().size()), sim::RequestKind::EndOfUpdate);
+    expectWritten (c.deviceDate != kFileDate, image0Before);
+    expectRestartedAndAdopted();
+}
+
+INSTANTIATE_TEST_SUITE_P (InProcess, UpdateCaseTest, ::testing::ValuesIn (kCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Each plug-in is a new device at the same place, as the system backends
+// report one: the link tells a controller that came back from the one before.
+TEST_F (InProcessUpdateTest, PlugInAgainIsANewDeviceAtTheSamePlace)
+{
+    plug (kOlderDate);
+    const auto first = HidUtil::attachedControllers (kQdxVemo4DeviceType);
+    ASSERT_EQ (first.size(), 1u);
+    EXPECT_EQ (first[0].location, "1-2");
+
+    bus.unplug (id);
+    EXPECT_TRUE (HidUtil::attachedControllers (kQdxVemo4DeviceType).empty());
+    bus.plugAgain (id);
+    const auto again = HidUtil::attachedControllers (kQdxVemo4DeviceType);
+    ASSERT_EQ (again.size(), 1u);
+    EXPECT_EQ (again[0].location, "1-2");
+    EXPECT_NE (again[0].deviceNumber, first[0].deviceNumber);
+}
+
+// A controller unplugged while the user decides: the link hears the removal
+// on the message thread and nothing more is sent.
+TEST_F (InProcessUpdateTest, UnpluggedWhileWaitingForTheUser)
+{
+    plug (kOlderDate);
+    open();
+    probe->pressMainButton();
+    ASSERT_TRUE (pumpUntil ([this] { return status() == UPD_READY; }, 30000));
+    const auto sent = requests().size();
+    bus.unplug (id);
+    ASSERT_TRUE (pumpUntil ([this] { return threadEnded(); }, 10000));
+    EXPECT_EQ (status(), ERR_DEVICE_REMOVED);
+    EXPECT_EQ (probe->hidCtrl().m_connected.load(), 0);
+    probe->pressMainButton();
+    EXPECT_EQ (requests().size(), sent);
+}
+} // namespace
