@@ -18,7 +18,7 @@ struct SysfsChain
     // What the hid device says of itself, in sysfs and to the node's ioctls.
     std::string hidName;     // HID_NAME: manufacturer and product
     std::string hidPhys;     // HID_PHYS: where it is plugged
-    std::string hidUniq;     // HID_UNIQ: its serial number, none here
+    std::string hidUniq;     // HID_UNIQ: its serial number (see makeSysfsChain)
 };
 
 struct ChainNumbers

@@ -143,7 +143,7 @@ void expectDescribes (const VirtualBus& bus, int id, const UsbPlace& place)
     EXPECT_EQ (d.name, listed.hidTitle) << "the same hid device as udev shows";
     EXPECT_EQ (d.phys, listed.hidPhys);
     EXPECT_EQ (d.uniq, listed.hidUniq);
-    EXPECT_EQ (d.uniqResult, 1) << "no serial number: only the text's end";
+    EXPECT_EQ (d.uniqResult, int (d.uniq.size()) + 1) << "the text and its end";
 }
 } // namespace
 
