@@ -19,11 +19,12 @@ enum FlgTable_t : std::int32_t
     FLG_FONT_LINUX = 5
 };
 
-// The font table loaded at creation: the one of the build platform.
-#if JUCE_LINUX || JUCE_BSD
+// The font table loaded at creation: the one of the build platform. Linux
+// and Windows draw with the faces compiled into the program (FLG_FONT_LINUX
+// names them): neither system can be relied on to hold every language's
+// face (a Windows without the Japanese supplemental fonts has no MS PGothic).
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
 constexpr FlgTable_t FLG_FONT_PLATFORM = FLG_FONT_LINUX;
-#elif JUCE_WINDOWS
-constexpr FlgTable_t FLG_FONT_PLATFORM = FLG_FONT_WIN;
 #else
 constexpr FlgTable_t FLG_FONT_PLATFORM = FLG_FONT_MAC;
 #endif

@@ -388,10 +388,8 @@ const juce::String* textTable (int id)
 
 const Table& platformFontTable()
 {
-   #if JUCE_LINUX || JUCE_BSD
+   #if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS // the embedded faces (see FLG_FONT_PLATFORM)
     return DEFAULT_FONT_LINUX;
-   #elif JUCE_WINDOWS
-    return DEFAULT_FONT_WIN;
    #else
     return DEFAULT_FONT_MAC;
    #endif
@@ -401,7 +399,7 @@ const char* const DEFAULT_TYPEFACE_LINUX = "MotoyaLMaru";
 
 const char* defaultTypeface()
 {
-   #if JUCE_LINUX || JUCE_BSD
+   #if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
     return DEFAULT_TYPEFACE_LINUX;
    #else
     return "Hiragino Maru Gothic Pro W4";

@@ -122,7 +122,7 @@ LangLookAndFeel::~LangLookAndFeel() = default;
 
 juce::Typeface::Ptr LangLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
-   #if JUCE_LINUX || JUCE_BSD
+   #if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS // the faces compiled in (see FLG_FONT_PLATFORM)
     return EmbeddedFonts::typefaceFor (font);
    #else
     return LookAndFeel_V2::getTypefaceForFont (font);

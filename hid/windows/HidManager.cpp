@@ -3,7 +3,10 @@
 #include <juce_events/juce_events.h>
 
 #include <dbt.h>
+// hid.dll's header declares its functions without C linkage.
+extern "C" {
 #include <hidsdi.h>
+}
 
 // The manager: the HID interfaces SetupAPI lists, and a message-only window
 // of the message thread that Windows tells of every HID interface arriving

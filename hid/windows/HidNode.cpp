@@ -2,7 +2,10 @@
 
 #include <juce_events/juce_events.h>
 
+// hid.dll's header declares its functions without C linkage.
+extern "C" {
 #include <hidsdi.h>
+}
 
 #include <algorithm>
 #include <cwctype>

@@ -6,7 +6,10 @@
 #include <initguid.h> // the property keys below are defined here, once
 #include <cfgmgr32.h>
 #include <devpkey.h>
+// hid.dll's header declares its functions without C linkage.
+extern "C" {
 #include <hidsdi.h>
+}
 #include <setupapi.h>
 #include <usbiodef.h>
 

@@ -145,7 +145,7 @@ TEST (TextTables, FontTablesOfEachPlatform)
     }
 }
 
-TEST (TextTables, BuildPlatformSelectsTheLinuxTables)
+TEST (TextTables, BuildPlatformSelectsTheTablesOfTheEmbeddedFaces)
 {
     EXPECT_EQ (&StrRes::platformFontTable(), &StrRes::DEFAULT_FONT_LINUX);
     EXPECT_STREQ (StrRes::defaultTypeface(), StrRes::DEFAULT_TYPEFACE_LINUX);
