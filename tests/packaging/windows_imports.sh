@@ -103,8 +103,12 @@ for exe in $UPDATE $UPDFILE; do [ -f "$WIN/$exe" ] && check_subsystem $exe "Wind
 
 # --- under Wine ----------------------------------------------------------------
 # A prefix of this run's own, no prompts for Wine's .NET and HTML engines.
+# Wine's null display driver: JUCE's hidden message window, through which
+# other threads reach the message thread, is not made without a display.
 export WINEPREFIX="$WORK/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 at_exit 'wineserver -k 2>/dev/null'
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 \
+    || die "Wine could not make its prefix in $WINEPREFIX"
 FILES="$WORK/files"
 mkdir -p "$FILES"
 
@@ -162,6 +166,25 @@ a bad version text|error 0x0E04|check badversion.bin
 a missing file|error 0x0E01|check missing.bin
 the file picked in a folder|qdxvemo4__v205.bin|pick .
 EOF
+
+# qdxvemo4-update.exe, started from another folder, takes the update file
+# beside itself: none there names that folder; with one, the update goes on
+# to look for a controller (none in this prefix).
+exited_saying() {  # exited_saying STATUS EXPECTED_STATUS TEXT: of the last run
+    [ "$1" -eq "$2" ] && grep -qF "$3" "$WORK/out"
+}
+if [ -f "$WIN/$UPDATE" ]; then
+    mkdir "$WORK/beside"
+    cp "$WIN/$UPDATE" "$WORK/beside/"
+    beside=$(winepath -w "$WORK/beside" 2>/dev/null)
+    run_in_files wine "$WORK/beside/qdxvemo4-update.exe" --yes; status=$?
+    check "without an update file beside it, qdxvemo4-update.exe names its own folder (0x0E01, exit 1)" \
+        exited_saying $status 1 "0x0E01 (no update file found): no qdxvemo4__vNNN.bin in $beside"
+    cp "$FILES/qdxvemo4__v205.bin" "$WORK/beside/"
+    run_in_files wine "$WORK/beside/qdxvemo4-update.exe" --yes; status=$?
+    check "with one beside it, it looks for a controller (0x0E21, exit 33)" \
+        exited_saying $status 33 "0x0E21 (no controller connected)"
+fi
 
 # A file made on Windows is the same file, byte for byte.
 run_in_files wine "$WIN/$UPDFILE" make --version 2.05 --date 20260301 --seed 9 windows.bin
