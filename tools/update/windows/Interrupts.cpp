@@ -71,8 +71,9 @@ Interrupts::~Interrupts()
         Platform::installed = nullptr;
 }
 
-// A process started with Ctrl-C ignored (as a background job is) gets no
-// Ctrl-C events: it stays so.
+// A process started with Ctrl-C disabled (in a process group of its own, as
+// cmd's start /b makes it) gets no Ctrl-C events: it stays so, as a Linux
+// process started with SIGINT ignored does.
 bool Interrupts::install()
 {
     {
