@@ -29,7 +29,7 @@ ensure_deb_src() {
     if apt-cache showsrc libpng1.6 2>/dev/null | grep -q '^Package:'; then return; fi
     sources=/etc/apt/sources.list.d/debian.sources
     [ -f "$sources" ] || { echo "build-deps: no $sources to derive a deb-src entry from" >&2; exit 1; }
-    echo "build-deps: adding Debian's source repositories to apt (qdxvemo4-deb-src.sources)"
+    echo "build-deps: adding Debian's source repositories to apt (qdxvemo4-deb-src.sources)" >&2
     awk 'BEGIN { RS = ""; FS = "\n" }
          { deb = 0; out = ""
            for (i = 1; i <= NF; i++) {
@@ -38,11 +38,11 @@ ensure_deb_src() {
                out = out line "\n" }
            if (deb) printf "%s\n", out }' \
         "$sources" | $SUDO tee /etc/apt/sources.list.d/qdxvemo4-deb-src.sources >/dev/null
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
 }
 
 # Downloads PACKAGE's source once (.dsc, upstream and Debian tarballs) and
-# prints the .dsc. The newest version apt knows is tried first; a mirror that
+# prints the .dsc (and nothing else on standard output). The newest version apt knows is tried first; a mirror that
 # lacks it (some do not carry the security suite's sources) gets the next.
 fetch_source() {  # fetch_source PACKAGE
     mkdir -p "$DEPS/src"
