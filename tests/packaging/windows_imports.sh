@@ -186,6 +186,17 @@ if [ -f "$WIN/$UPDATE" ]; then
         exited_saying $status 33 "0x0E21 (no controller connected)"
 fi
 
+# The window program, on a display (Wine's null driver gives it no screen to
+# place its window on), in a prefix of its own.
+if [ -f "$WIN/$GUI" ]; then
+    if out=$(WINEPREFIX="$WORK/wine-window" "$SRC/tests/support/with-display.sh" \
+                 sh "$SRC/tests/packaging/windows_second_start.sh" "$WIN/$GUI" 2>&1); then
+        pass "$GUI: $out"
+    else
+        fail "$GUI under Wine: $out"
+    fi
+fi
+
 # A file made on Windows is the same file, byte for byte.
 run_in_files wine "$WIN/$UPDFILE" make --version 2.05 --date 20260301 --seed 9 windows.bin
 check "an update file made under Wine is the Linux tool's, byte for byte" \
