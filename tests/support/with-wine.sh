@@ -102,6 +102,15 @@ fi
 # is never a terminal. The command starts as it was given, signals and all.
 export WINEPREFIX="$PREFIX"
 stop_wine "$PREFIX"
+# Without a display, Wine's null graphics driver: otherwise JUCE's hidden
+# message window cannot be made, and a message posted from another thread
+# (a device report, a ticker) is lost and the message thread waits for ever.
+# The desktop process chooses the driver as it starts, so the setting goes
+# into the prefix's registry file before any Wine process runs. (A window
+# cannot be shown then: run those on a display.)
+if [ -z "${DISPLAY:-}" ]; then
+    printf '\n[Software\\\\Wine\\\\Drivers]\n"Graphics"="null"\n' >>"$PREFIX/user.reg"
+fi
 (
     trap '' HUP
     wineserver -p && wine wineboot
