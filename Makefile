@@ -81,7 +81,7 @@ windows-tests: deps
 	@if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then \
 	    echo "windows-tests: skipped: mingw-w64 is not installed"; \
 	elif ! $(MAKE) --no-print-directory windows-configure || \
-	    ! cmake --build $(WINDOWS_BUILD) --target qdx_windows_suites -j $(JOBS); then \
+	    ! cmake --build $(WINDOWS_BUILD) --target qdx_windows_suites qdxvemo4-update -j $(JOBS); then \
 	    rm -f $(WINDOWS_BUILD)/tests/*/*_tests.exe; \
 	    echo "windows-tests: the Windows test suites did not build; their tests under Wine fail"; \
 	fi

@@ -57,6 +57,7 @@ run_kind() {
     esac
     [ "$kind" = thread ] && write_tsan_suppressions
     echo "== $kind: configure and build in $dir"
+    WINE_TESTS='^UpdateExeTest[.]|_wine$|^packaging_windows' 
     # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
     # holds then looks leaked to LeakSanitizer, because the pointers to it
     # lived in the unloaded library. Linked in, it stays and they stay reachable.
@@ -70,8 +71,10 @@ run_kind() {
     echo "== $kind: tests"
     status=0
     # The window tests need a display: the one there is, or a virtual one.
+    # The Windows programs under Wine are left out: they are the Windows
+    # build's, which no sanitizer instruments, and make test runs them.
     (cd "$dir" && "$ROOT/tests/support/with-display.sh" \
-        ctest --output-on-failure -j "$JOBS") || status=$?
+        ctest --output-on-failure -j "$JOBS" -LE wine -E "$WINE_TESTS") || status=$?
     reports=$(grep -cE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" || true)
     echo "== $kind: ctest exit status $status, sanitizer report lines in the test output: $reports"
     if [ "$reports" -ne 0 ]; then

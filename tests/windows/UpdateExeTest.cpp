@@ -1,0 +1,185 @@
+// qdxvemo4-update.exe under Wine against simulated controllers on the
+// virtual bus: Wine's HID stack reads the controllers' nodes (the suite runs
+// under umockdev-wrapper, and every Wine process inherits the faked kernel),
+// and the Windows device link reaches them through SetupAPI and hid.dll.
+// Each exchange crosses Wine's HID stack (about 1.5 ms), so a whole update
+// takes half a minute: the cases are few and each shows several things.
+#include "update/ToolProcess.h"
+#include "support/TempDir.h"
+#include "sim/Simulator.h"
+#include "sim/VirtualBus.h"
+#include "updfile/UpdFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <deque>
+
+namespace
+{
+constexpr int kUpdateMs = 240000;
+
+// The path as a Windows program under Wine names it (drive Z: is /).
+std::string windowsPath (const juce::File& file)
+{
+    return "Z:" + file.getFullPathName().replaceCharacter ('/', '\\').toStdString();
+}
+
+std::string resultLine (const std::string& out)
+{
+    const auto at = out.find ("\"event\": \"result\"");
+    return at == std::string::npos ? std::string() : out.substr (out.rfind ('{', at), out.find ('}', at) - out.rfind ('{', at) + 1);
+}
+} // namespace
+
+// Controllers at bus 1, ports 2, 3, ... whose nodes answer the hidraw
+// ioctls Wine's HID bus asks; an update file of version 1.23 dated
+// 2026-12-12.
+class UpdateExeTest : public ::testing::Test
+{
+protected:
+    std::deque<sim::Simulator> sims; // outlive the bus that serves them
+    sim::VirtualBus bus;
+    TempDir folder;
+    juce::File updFile;
+
+    void SetUp() override
+    {
+        if (! juce::File (QDX_UPDATE_EXE).existsAsFile())
+            GTEST_SKIP() << QDX_UPDATE_EXE << " is not built (make windows-tests builds it)";
+        if (! juce::File ("/usr/bin/wine").existsAsFile())
+            GTEST_SKIP() << "Wine is not installed";
+        // One prefix made per build tree, copied for each command.
+        setenv ("QDX_WINE_TEMPLATE", QDX_WINE_TEMPLATE, 1);
+        bus.answerIoctls (true);
+        // A controller comes back from its restart after a while, as a real
+        // one re-enumerates. Wine's HID bus drops a device that comes back
+        // under the same name before it has handled the departure (seen
+        // with no delay: the controller never came back for Windows).
+        bus.setRestartDelay (500);
+        const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
+        const auto file = updfile::makeUpdFile ("1.23", stamp, 11);
+        updFile = folder.file ("qdxvemo4__v101.bin");
+        updFile.replaceWithData (file.data(), file.size());
+    }
+
+    int plug (const std::string& port, std::uint32_t date = 0x20250101, const std::vector<std::string>& faults = {})
+    {
+        auto& s = sims.emplace_back();
+        s.setDateAndVersion (date, "1.00");
+        for (const auto& faultText : faults)
+        {
+            sim::Fault f;
+            std::string error;
+            EXPECT_TRUE (sim::parseFault (faultText, f, error)) << error;
+            s.faults().add (f);
+        }
+        sim::UsbPlace place;
+        place.devpath = port;
+        return bus.plugController (s, place);
+    }
+
+    // The command in a Wine prefix of its own, made for it and ended after it.
+    static std::vector<std::string> underWine (std::vector<std::string> args)
+    {
+        args.insert (args.begin(), { QDX_WITH_WINE, "wine", QDX_UPDATE_EXE });
+        return args;
+    }
+
+    std::vector<std::string> updateCommand (std::vector<std::string> args) const
+    {
+        args.insert (args.end(), { "--yes", "--json", "--file", windowsPath (updFile) });
+        return underWine (args);
+    }
+
+    sim::Counters counters (int id)
+    {
+        sim::Counters out;
+        bus.withSimulator (id, [&out] (sim::Simulator& s) { out = s.counters(); });
+        return out;
+    }
+
+    int count (int id, sim::RequestKind kind) { return counters (id).byKind[(size_t) kind]; }
+
+    bool flashHoldsFile (int id)
+    {
+        juce::MemoryBlock file;
+        updFile.loadFileAsData (file);
+        bool same = false;
+        bus.withSimulator (id, [&] (sim::Simulator& s) {
+            // What a whole update writes: the images up to 0x110000 and the
+            // version block at 0x1D0000.
+            same = std::equal (s.flash().begin(), s.flash().begin() + 0x110000, (const std::uint8_t*) file.getData())
+                && std::equal (s.flash().begin() + 0x1D0000, s.flash().begin() + 0x1E0000,
+                               (const std::uint8_t*) file.getData() + 0x1D0000);
+        });
+        return same;
+    }
+};
+
+// A whole update, verified after the controller's restart; meanwhile a
+// second command in the same Windows session finds the controller held by
+// the first (the named lock), says 0x0E22 and sends nothing.
+TEST_F (UpdateExeTest, WholeUpdateIsVerifiedAndASecondCommandFindsTheControllerBusy)
+{
+    const int id = plug ("2");
+    TempDir outputs;
+    ToolProcess run ({ QDX_WITH_WINE, QDX_TWO_COMMANDS, QDX_UPDATE_EXE, windowsPath (updFile),
+                       outputs.dir().getFullPathName().toStdString() });
+    ASSERT_EQ (run.wait (kUpdateMs), 0) << run.out() << run.err();
+    const auto first = outputs.file ("first.out").loadFileAsString().toStdString();
+    const auto second = outputs.file ("second.out").loadFileAsString().toStdString();
+    EXPECT_NE (run.out().find ("first exit 0"), std::string::npos) << run.out() << first;
+    EXPECT_NE (resultLine (first).find ("\"outcome\": \"verified\""), std::string::npos) << first;
+    EXPECT_TRUE (flashHoldsFile (id));
+    EXPECT_EQ (counters (id).restarts, 1);
+    EXPECT_NE (run.out().find ("second exit 34"), std::string::npos) << run.out() << second;
+    EXPECT_NE (resultLine (second).find ("0x0E22"), std::string::npos) << second;
+    EXPECT_EQ (count (id, sim::RequestKind::ModeQuery), 2) << "the first's check and its verification only";
+}
+
+// The same date stamp on both sides: the update goes ahead as the window's
+// does, and the controller holds the file's images afterwards.
+TEST_F (UpdateExeTest, SameDateUpdateCompletes)
+{
+    const int id = plug ("2", 0x20261212);
+    ToolProcess run (updateCommand ({}));
+    ASSERT_EQ (run.wait (kUpdateMs), 0) << run.out() << run.err();
+    EXPECT_NE (resultLine (run.out()).find ("\"outcome\": \"verified\""), std::string::npos) << run.out();
+    EXPECT_EQ (counters (id).restarts, 1);
+}
+
+// Unplugged during the transfer: 0x0E37 (exit 55), and no end-of-update
+// request, which would restart a half-written controller.
+TEST_F (UpdateExeTest, ControllerUnpluggedDuringTheTransferEndsOnItsErrorId)
+{
+    const int id = plug ("2");
+    ToolProcess run (updateCommand ({}));
+    ASSERT_TRUE (bus.waitForRequests (id, 300, kUpdateMs)) << run.out() << run.err();
+    bus.unplug (id);
+    EXPECT_EQ (run.wait (kUpdateMs), 55) << run.out() << run.err();
+    EXPECT_NE (resultLine (run.out()).find ("0x0E37"), std::string::npos) << run.out();
+    EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), 0);
+}
+
+// Two controllers: listed in port order; the one chosen by its location is
+// the only one asked, and its refusal of the mode query ends the command
+// with 0x0E31 (exit 49).
+TEST_F (UpdateExeTest, ListShowsBothInPortOrderAndDeviceChoosesOne)
+{
+    const int at3 = plug ("3", 0x20250101, { "mode#0:refuse=1" });
+    const int at2 = plug ("2");
+    ToolProcess list (underWine ({ "--list" }));
+    ASSERT_EQ (list.wait (kUpdateMs), 0) << list.out() << list.err();
+    const auto out = list.out();
+    const auto first = out.find ("1-2  version 1.00"), second = out.find ("1-3 ");
+    EXPECT_TRUE (first != std::string::npos && second != std::string::npos && first < second) << out;
+
+    const int askedBefore = counters (at2).exchanges, refusedBefore = counters (at3).refusals;
+    ToolProcess chosen (updateCommand ({ "--device", "1-3" }));
+    EXPECT_EQ (chosen.wait (kUpdateMs), 49) << chosen.out() << chosen.err();
+    EXPECT_NE (resultLine (chosen.out()).find ("0x0E31"), std::string::npos) << chosen.out();
+    EXPECT_EQ (counters (at3).refusals, refusedBefore + 1);
+    EXPECT_EQ (counters (at2).exchanges, askedBefore) << "the other controller was asked";
+}
