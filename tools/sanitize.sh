@@ -57,7 +57,7 @@ run_kind() {
     esac
     [ "$kind" = thread ] && write_tsan_suppressions
     echo "== $kind: configure and build in $dir"
-    WINE_TESTS='^UpdateExeTest[.]|_wine$|^packaging_windows' 
+    WINE_TESTS='^UpdateExeTest[.]|_wine$|^packaging_windows'
     # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
     # holds then looks leaked to LeakSanitizer, because the pointers to it
     # lived in the unloaded library. Linked in, it stays and they stay reachable.
