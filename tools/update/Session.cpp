@@ -90,7 +90,9 @@ bool Session::pumpUntil (const std::function<bool()>& done, int timeoutMs, const
 // SIGTERM counts as Ctrl-C. A hangup says the terminal has gone (a dropped SSH
 // connection): nobody can be warned or press Ctrl-C a second time, so an
 // update under way is finished and verified rather than cut off, which would
-// leave the controller without a whole firmware; before it, the command stops.
+// leave the controller without a whole firmware (as far as the system lets
+// it: Windows ends a console program seconds after its console closes);
+// before it, the command stops.
 void Session::interrupt (Interrupt what)
 {
     if (m_options.watch)
@@ -98,7 +100,7 @@ void Session::interrupt (Interrupt what)
     if (m_options.watch && m_phase == Phase::Idle)
         return; // between controllers: the watch just ends
     if (what == Interrupt::Hangup && (m_phase == Phase::Transfer || m_phase == Phase::Verifying))
-        return m_report.warn ("the terminal has gone: the update goes on to its end");
+        return m_report.warn (terminal::goneTerminalWarning());
     if (m_phase == Phase::Transfer)
         return interruptTransfer (what);
     if (m_phase == Phase::Verifying && m_options.watch)

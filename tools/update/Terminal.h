@@ -17,6 +17,10 @@ void outliveOutputReader();
 
 bool inputIsTerminal();
 
+// What the command says when its terminal goes during an update, which it
+// then carries on with as long as the system lets it.
+const char* goneTerminalWarning();
+
 // A terminal that shows the progress bar: it understands the carriage return
 // and the clear-to-end-of-line sequence.
 bool outputIsTerminal();

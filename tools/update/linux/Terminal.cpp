@@ -24,6 +24,12 @@ bool inputIsTerminal()
     return isatty (STDIN_FILENO);
 }
 
+// A process outlives its terminal: the update is finished and verified.
+const char* goneTerminalWarning()
+{
+    return "the terminal has gone: the update goes on to its end";
+}
+
 bool outputIsTerminal()
 {
     return isatty (STDOUT_FILENO);

@@ -28,6 +28,15 @@ bool inputIsTerminal()
 
 // Windows 10 consoles interpret the progress bar's sequences once asked to;
 // a console that refuses gets plain lines.
+// Windows ends a console program a few seconds after its console is closed,
+// whatever it does: an update under way is cut off, and only running it
+// again finishes the controller.
+const char* goneTerminalWarning()
+{
+    return "the console is closing: Windows ends the program within seconds and the update is cut off; "
+           "run the update again to finish the controller";
+}
+
 bool outputIsTerminal()
 {
     const HANDLE out = GetStdHandle (STD_OUTPUT_HANDLE);
