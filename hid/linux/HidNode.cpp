@@ -70,10 +70,7 @@ void onReadable (const std::weak_ptr<HidDevice>& weak, int fd)
 
 void hidDeliverRemoval (HidDevice& device)
 {
-    if (! device.removalPending || device.removalCallback == nullptr)
-        return;
-    device.removalPending = false;
-    device.removalCallback (device.removalContext, kHidSuccess, &device);
+    device.deliverRemoval (&device);
 }
 
 HidResult hidOpenDevice (HidDeviceRef device)
@@ -138,19 +135,13 @@ HidResult hidSetReport (HidDeviceRef device, const std::uint8_t* data, std::size
 
 void hidRegisterRemovalCallback (HidDeviceRef device, HidRemovalCallback callback, void* context)
 {
-    if (device == nullptr)
-        return;
-    device->removalCallback = callback;
-    device->removalContext = callback != nullptr ? context : nullptr;
+    if (device != nullptr)
+        device->setRemovalCallback (callback, context);
 }
 
 void hidRegisterInputReportCallback (HidDeviceRef device, std::uint8_t* buffer, std::size_t size,
                                      HidReportCallback callback, void* context)
 {
-    if (device == nullptr)
-        return;
-    device->reportBuffer = callback != nullptr ? buffer : nullptr;
-    device->reportSize = callback != nullptr ? size : 0;
-    device->reportCallback = callback;
-    device->reportContext = callback != nullptr ? context : nullptr;
+    if (device != nullptr)
+        device->setInputCallback (buffer, size, callback, context);
 }

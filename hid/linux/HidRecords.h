@@ -11,7 +11,7 @@
 // controller another one holds. Every descriptor is watched through JUCE's
 // LinuxEventLoop on the message thread; nothing here starts a thread.
 
-#include "hid/HidPlatform.h"
+#include "hid/HidDeviceRecord.h"
 
 #include <array>
 #include <atomic>
@@ -26,24 +26,14 @@ struct udev_monitor;
 // What the backend keeps per hidraw device. Owned through shared pointers by
 // the manager (while udev lists the device) and by snapshots; the event loop
 // callbacks hold only weak pointers, so a record freed meanwhile is noticed.
-struct HidDevice : std::enable_shared_from_this<HidDevice>
+struct HidDevice : HidDeviceRecord, std::enable_shared_from_this<HidDevice>
 {
     std::string sysPath;
     std::string nodePath;
-    std::string location; // the usb_device parent's place, "1-2.3"; "" off USB
-    std::array<std::optional<std::int32_t>, 5> properties; // indexed by HidProperty
 
     // Written on the message thread, read by setReport on the update thread.
     std::atomic<int> fd { -1 };
-    bool scheduled = false;      // the descriptor is on the event loop
-    bool removalPending = true;  // the removal notification has not run yet
-
-    HidRemovalCallback removalCallback = nullptr;
-    void* removalContext = nullptr;
-    HidReportCallback reportCallback = nullptr;
-    void* reportContext = nullptr;
-    std::uint8_t* reportBuffer = nullptr;
-    std::size_t reportSize = 0;
+    bool scheduled = false; // the descriptor is on the event loop
 };
 
 struct HidManager

@@ -28,19 +28,14 @@ bool parseUnsigned (const char* text, int base, unsigned long& value)
     return errno == 0 && end != text && *end == '\0' && value <= 0xFFFFFFFFul;
 }
 
-void setProperty (HidDevice& device, HidProperty property, std::int32_t value)
-{
-    device.properties[static_cast<std::size_t> (property)] = value;
-}
-
 void readHidParent (udev_device* hidraw, HidDevice& device)
 {
     udev_device* hid = udev_device_get_parent_with_subsystem_devtype (hidraw, "hid", nullptr);
     std::int32_t vendor = 0, product = 0;
     if (hid != nullptr && hidParseHidId (udev_device_get_property_value (hid, "HID_ID"), vendor, product))
     {
-        setProperty (device, HidProperty::VendorID, vendor);
-        setProperty (device, HidProperty::ProductID, product);
+        device.setProperty (HidProperty::VendorID, vendor);
+        device.setProperty (HidProperty::ProductID, product);
     }
 }
 
@@ -51,15 +46,15 @@ void readUsbParent (udev_device* hidraw, HidDevice& device)
         return;
     std::int32_t value = 0;
     if (hidParseHex (udev_device_get_sysattr_value (usb, "bcdDevice"), value))
-        setProperty (device, HidProperty::VersionNumber, value);
+        device.setProperty (HidProperty::VersionNumber, value);
     const char* busnum = udev_device_get_sysattr_value (usb, "busnum");
     const char* devpath = udev_device_get_sysattr_value (usb, "devpath");
     if (hidParseLocation (busnum, devpath, value))
-        setProperty (device, HidProperty::LocationID, value);
+        device.setProperty (HidProperty::LocationID, value);
     device.location = hidLocationText (busnum, devpath);
     unsigned long devnum = 0;
     if (parseUnsigned (udev_device_get_sysattr_value (usb, "devnum"), 10, devnum))
-        setProperty (device, HidProperty::DeviceNumber, static_cast<std::int32_t> (devnum));
+        device.setProperty (HidProperty::DeviceNumber, static_cast<std::int32_t> (devnum));
 }
 } // namespace
 

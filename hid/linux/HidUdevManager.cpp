@@ -157,13 +157,7 @@ void scheduleManager (HidManagerRef manager)
 
 bool getProperty (HidDeviceRef device, HidProperty property, std::int32_t& value)
 {
-    if (device == nullptr)
-        return false;
-    const auto& stored = device->properties[static_cast<std::size_t> (property)];
-    if (! stored.has_value())
-        return false;
-    value = *stored;
-    return true;
+    return device != nullptr && device->property (property, value);
 }
 
 const char* getNodePath (HidDeviceRef device)

@@ -11,7 +11,7 @@
 // (overlapped reads, so that closing can cancel one) and handed to the
 // message thread in order; writes are overlapped with a time-out.
 
-#include "hid/HidPlatform.h"
+#include "hid/HidDeviceRecord.h"
 
 #include <windows.h>
 
@@ -40,13 +40,11 @@ struct HidReportQueue
     bool stopping = false;
 };
 
-struct HidDevice : std::enable_shared_from_this<HidDevice>
+struct HidDevice : HidDeviceRecord, std::enable_shared_from_this<HidDevice>
 {
     std::wstring interfacePath; // as SetupAPI gives it
     std::string key;            // the path in lower case: Windows' names ignore case
     std::string pathText;       // for messages
-    std::string location;       // "1-2.3"; "" when Windows gives no USB place
-    std::array<std::optional<std::int32_t>, 5> properties; // indexed by HidProperty
 
     // Written on the message thread, read by setReport on the update thread.
     std::atomic<HANDLE> handle { INVALID_HANDLE_VALUE };
@@ -62,13 +60,6 @@ struct HidDevice : std::enable_shared_from_this<HidDevice>
     std::uint64_t openCount = 0;    // tells a delivery posted for an earlier open
 
     bool scheduled = false;
-    bool removalPending = true;
-    HidRemovalCallback removalCallback = nullptr;
-    void* removalContext = nullptr;
-    HidReportCallback reportCallback = nullptr;
-    void* reportContext = nullptr;
-    std::uint8_t* reportBuffer = nullptr;
-    std::size_t reportSize = 0;
 };
 
 struct HidManager

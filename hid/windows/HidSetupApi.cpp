@@ -152,9 +152,9 @@ void readAttributes (HANDLE handle, HidDevice& record)
     attributes.Size = sizeof (attributes);
     if (! HidD_GetAttributes (handle, &attributes))
         return;
-    record.properties[static_cast<std::size_t> (HidProperty::VendorID)] = attributes.VendorID;
-    record.properties[static_cast<std::size_t> (HidProperty::ProductID)] = attributes.ProductID;
-    record.properties[static_cast<std::size_t> (HidProperty::VersionNumber)] = attributes.VersionNumber;
+    record.setProperty (HidProperty::VendorID, attributes.VendorID);
+    record.setProperty (HidProperty::ProductID, attributes.ProductID);
+    record.setProperty (HidProperty::VersionNumber, attributes.VersionNumber);
 }
 
 // LocationID packs the ports one hexadecimal digit each below the bus in the
@@ -212,8 +212,8 @@ std::shared_ptr<HidDevice> hidMakeDeviceRecord (const std::wstring& interfacePat
         record->location = serialAsLocation (handle);
     CloseHandle (handle);
     if (! record->location.empty())
-        record->properties[static_cast<std::size_t> (HidProperty::LocationID)] = packedLocation (record->location);
-    record->properties[static_cast<std::size_t> (HidProperty::DeviceNumber)] = plugInNumberOf (record->key);
+        record->setProperty (HidProperty::LocationID, packedLocation (record->location));
+    record->setProperty (HidProperty::DeviceNumber, plugInNumberOf (record->key));
     return record;
 }
 
