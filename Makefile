@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build test demo bench sanitize fuzz package deb install uninstall clean windows \
-	windows-configure windows-tests
+	windows-configure windows-tests windows-bench
 
 all: build
 
@@ -27,8 +27,8 @@ test: build windows-tests
 demo: build
 	./tools/demo.sh $(BUILD)
 
-bench: build
-	./tools/bench.sh $(BUILD)
+bench: build windows-bench
+	./tools/bench.sh $(BUILD) $(WINDOWS_BUILD)
 
 # The whole suite once with AddressSanitizer + UndefinedBehaviorSanitizer and
 # once with ThreadSanitizer, JUCE included.
@@ -62,13 +62,14 @@ clean:
 # the target's libpng, libjpeg and GoogleTest are built once from Debian's
 # sources into WINDOWS_DEPS (kept across builds), the programs into
 # WINDOWS_BUILD (Release, stripped). The tree also holds the platform-neutral
-# test suites, which only windows-tests builds.
+# test suites, which only windows-tests builds, and the benchmark of the
+# Windows transport, which only windows-bench builds.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_DEPS ?= build-windows-deps
 windows-configure: deps
 	JOBS=$(JOBS) ./tools/windows/build-deps.sh $(WINDOWS_DEPS)
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/WindowsToolchain.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DQDX_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS))/prefix -DQDX_BUILD_TESTS=ON $(CMAKE_FLAGS)
+	    -DCMAKE_BUILD_TYPE=Release -DQDX_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS))/prefix -DQDX_BUILD_TESTS=ON -DQDX_BUILD_BENCH=ON $(CMAKE_FLAGS)
 
 windows: windows-configure
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
@@ -84,4 +85,16 @@ windows-tests: deps
 	    ! cmake --build $(WINDOWS_BUILD) --target qdx_windows_suites qdxvemo4-update -j $(JOBS); then \
 	    rm -f $(WINDOWS_BUILD)/tests/*/*_tests.exe; \
 	    echo "windows-tests: the Windows test suites did not build; their tests under Wine fail"; \
+	fi
+
+# The benchmark `make bench` runs under Wine (bench/windows_transfer.sh).
+# Without mingw-w64, or when it does not build, none is left behind and
+# tools/bench.sh says it is skipped; the Linux benchmarks still run.
+windows-bench: deps
+	@if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then \
+	    echo "windows-bench: skipped: mingw-w64 is not installed"; \
+	elif ! $(MAKE) --no-print-directory windows-configure || \
+	    ! cmake --build $(WINDOWS_BUILD) --target windows_transfer_bench -j $(JOBS); then \
+	    rm -f $(WINDOWS_BUILD)/bench/windows_transfer_bench.exe; \
+	    echo "windows-bench: the Windows benchmark did not build; it is skipped"; \
 	fi

@@ -1,0 +1,259 @@
+// A full update (all three images, 0x120000 bytes, one busy poll per block)
+// through the window's engine and the Windows device link under Wine, set
+// against what the sequence's own pauses and the bare report round trip
+// through Wine's HID stack cost by themselves. The same figures as
+// EngineBench, for the Windows transport.
+//
+// Run inside the simulator and Wine (bench/windows_transfer.sh does):
+//   qdxvemo4-sim run --busy 1 --restart-delay 1000 --date 20250101 --version 1.00 --
+//       tests/support/with-wine.sh wine windows_transfer_bench.exe
+//
+// The controller is the simulator's, so its counters are out of reach: the
+// requests are counted where the device link hands them to the system
+// (a counting setReport in the platform seam), and "requests sent in all"
+// lets the script check that count against the simulator's summary.
+#include "engine/Frames.h"
+#include "hid/HidCtrl.h"
+#include "hid/HidPlatform.h"
+#include "support/MainComponentProbe.h"
+#include "support/MessagePump.h"
+#include "support/TempDir.h"
+#include "updfile/UpdFileWriter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kBareTrips = 2000;
+constexpr DWORD kReportBytes = 1 + kHidReportSize; // report ID 0, then the report
+constexpr DWORD kAnswerWaitMs = 5000;
+
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// The requests that went out: through the device link (the update thread's)
+// and the bench's own bare ones, sent while no link is open.
+struct RequestCount
+{
+    std::atomic<int> all { 0 }, blockStarts { 0 }, polls { 0 }, bare { 0 };
+};
+RequestCount gRequests;
+
+HidResult countingSetReport (HidDeviceRef device, const std::uint8_t* data, std::size_t length)
+{
+    const HidResult result = hidSystemPlatform().setReport (device, data, length);
+    if (result != kHidSuccess || length < 2)
+        return result;
+    ++gRequests.all;
+    if (data[1] == frames::SUB_BLOCK_START)
+        ++gRequests.blockStarts;
+    if (data[1] == frames::SUB_BLOCK_STATUS)
+        ++gRequests.polls;
+    return result;
+}
+
+// The system's backend with the counting send in its place.
+const HidPlatform& countingPlatform()
+{
+    static const HidPlatform platform = [] {
+        HidPlatform p = hidSystemPlatform();
+        p.setReport = countingSetReport;
+        return p;
+    }();
+    return platform;
+}
+
+// The controller's interface, opened straight through hid.dll's file
+// handle: no engine, no JUCE.
+struct Controller
+{
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    HANDLE event = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+
+    explicit Controller (const std::string& path)
+        : handle (CreateFileW (juce::String (path).toWideCharPointer(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                               nullptr))
+    {
+    }
+    ~Controller()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle (handle);
+        if (event != nullptr)
+            CloseHandle (event);
+    }
+    Controller (const Controller&) = delete;
+    Controller& operator= (const Controller&) = delete;
+};
+
+// One overlapped transfer, waited for; false when it failed or took longer
+// than a controller ever does. Every report that went out is counted.
+bool transfer (Controller& c, bool write, BYTE* bytes)
+{
+    OVERLAPPED o {};
+    o.hEvent = c.event;
+    ResetEvent (o.hEvent);
+    DWORD done = 0;
+    const BOOL started = write ? WriteFile (c.handle, bytes, kReportBytes, nullptr, &o)
+                               : ReadFile (c.handle, bytes, kReportBytes, nullptr, &o);
+    if (! started && GetLastError() != ERROR_IO_PENDING)
+        return false;
+    if (WaitForSingleObject (o.hEvent, kAnswerWaitMs) != WAIT_OBJECT_0)
+    {
+        CancelIoEx (c.handle, &o);
+        GetOverlappedResult (c.handle, &o, &done, TRUE);
+        return false;
+    }
+    const bool whole = GetOverlappedResult (c.handle, &o, &done, FALSE) && done == kReportBytes;
+    if (whole && write)
+        ++gRequests.bare;
+    return whole;
+}
+
+// The mode query out, its answer back.
+bool modeTrip (Controller& c)
+{
+    BYTE out[kReportBytes] = { 0, frames::kDeviceCmd, frames::SUB_MODE }, in[kReportBytes] = {};
+    return transfer (c, true, out) && transfer (c, false, in) && in[1] == frames::kDeviceCmd
+           && in[2] == frames::ANS_ACCEPTED;
+}
+
+// Microseconds per trip on the controller at `path`, or -1 when there is
+// none or a trip failed.
+double bareRoundTripUs (const std::string& path, int trips)
+{
+    Controller c (path);
+    bool ok = ! path.empty() && c.handle != INVALID_HANDLE_VALUE && c.event != nullptr;
+    const double t0 = nowMs();
+    for (int i = 0; ok && i < trips; ++i)
+        ok = modeTrip (c);
+    const double us = (nowMs() - t0) * 1000.0 / trips;
+    return ok ? us : -1;
+}
+
+// The interface paths of the controllers Windows lists now, found as the
+// device link finds them.
+std::vector<std::string> controllerPaths()
+{
+    const auto& platform = hidSystemPlatform();
+    std::vector<std::string> paths;
+    HidManagerRef manager = platform.createManager();
+    for (const auto& device : platform.copyDevices (manager))
+    {
+        std::int32_t vendor = 0, product = 0;
+        if (platform.getProperty (device.get(), HidProperty::VendorID, vendor) && vendor == kMakerVendorId
+            && platform.getProperty (device.get(), HidProperty::ProductID, product) && product == kQdxVemo4ProductId)
+            paths.push_back (platform.getNodePath (device.get()));
+    }
+    platform.releaseManager (manager);
+    return paths;
+}
+
+// The path of a controller that answers, looked for again every 50 ms: the
+// one that restarted may still be listed under its old interface for a
+// moment. "" when none answered in time.
+std::string answeringController (int waitMs)
+{
+    for (const double end = nowMs() + waitMs; nowMs() < end; Sleep (50))
+        for (const auto& path : controllerPaths())
+        {
+            Controller c (path);
+            if (c.handle != INVALID_HANDLE_VALUE && c.event != nullptr && modeTrip (c))
+                return path;
+        }
+    return {};
+}
+
+struct UpdateRun
+{
+    double wallMs = 0;
+    int exchanges = 0, polls = 0, blocks = 0;
+    bool complete = false;
+};
+
+// Confirms the update and waits for the update thread to end: the wall time
+// and the requests sent in between.
+void confirmAndTime (MainComponent& mc, MainComponentProbe& probe, UpdateRun& run)
+{
+    const int requests = gRequests.all, blocks = gRequests.blockStarts, polls = gRequests.polls;
+    const double t0 = nowMs();
+    probe.pressMainButton();
+    pumpUntil ([&] { return ! mc.isThreadRunning(); }, 600000);
+    run.wallMs = nowMs() - t0;
+    run.complete = probe.status().load() == UPD_COMPLETE;
+    run.exchanges = gRequests.all - requests;
+    run.blocks = gRequests.blockStarts - blocks;
+    run.polls = gRequests.polls - polls;
+}
+
+// The update as EngineBench runs it, with an update file of its own. The
+// device link lets the controller go as it returns.
+UpdateRun timedUpdate()
+{
+    TempDir folder;
+    const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
+    const auto image = updfile::makeUpdFile ("1.23", stamp, 5);
+    folder.file ("qdxvemo4__v101.bin").replaceWithData (image.data(), image.size());
+
+    UpdateRun run;
+    MainComponent mc;
+    MainComponentProbe probe (mc);
+    probe.setUpdFileDirectory (folder.dir());
+    if (! pumpUntil ([&] { return probe.hidCtrl().m_connected.load() != 0; }, 30000))
+        return std::fprintf (stderr, "no controller found\n"), run;
+    probe.pressMainButton();
+    pumpUntil ([&] { return probe.status().load() != UPD_IDLE; }, 30000);
+    if (probe.status().load() != UPD_READY)
+        return std::fprintf (stderr, "the device check ended with status %d\n", probe.status().load()), run;
+    confirmAndTime (mc, probe, run);
+    return run;
+}
+
+// bareBeforeUs tells whether the machine was as busy before the update as
+// after it, when bareUs was measured.
+void print (const UpdateRun& run, double bareUs, double bareBeforeUs)
+{
+    // The sequence's own pauses: 1 ms for the update start, for each block's
+    // start, data and checksum cycles and for the final cycle; 100 ms per poll.
+    const double pausesMs = 1.0 * (1 + 3 * run.blocks + 1) + 100.0 * run.polls;
+    const double floorMs = pausesMs + run.exchanges * bareUs / 1000.0;
+    const double engineUs = (run.wallMs - floorMs) * 1000.0 / run.exchanges;
+
+    std::printf ("update complete: %s\n", run.complete ? "yes" : "NO");
+    std::printf ("wall time:            %9.1f ms\n", run.wallMs);
+    std::printf ("own pauses:           %9.1f ms (%d blocks, %d polls)\n", pausesMs, run.blocks, run.polls);
+    std::printf ("exchanges:            %9d\n", run.exchanges);
+    std::printf ("bare round trip:      %9.1f us (before the update: %.1f us)\n", bareUs, bareBeforeUs);
+    std::printf ("pauses + transport:   %9.1f ms\n", floorMs);
+    std::printf ("engine per exchange:  %9.1f us\n", engineUs);
+    std::printf ("requests sent in all: %9d\n", gRequests.all + gRequests.bare);
+    std::printf ("update_ratio=%.3f exchange_us=%.1f bare_us=%.1f\n", run.wallMs / floorMs, engineUs, bareUs);
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    // Wine's HID bus lists the controller a moment after Wine has started.
+    const double bareBeforeUs = bareRoundTripUs (answeringController (30000), kBareTrips / 2);
+    hidReplacePlatform (&countingPlatform());
+    const auto run = timedUpdate();
+    hidReplacePlatform (nullptr);
+    if (! run.complete)
+        return std::fprintf (stderr, "the update did not complete\n"), 1;
+
+    // The controller restarts at the end of the update.
+    const double bareUs = bareRoundTripUs (answeringController (30000), kBareTrips);
+    if (bareUs < 0 || bareBeforeUs < 0)
+        return std::fprintf (stderr, "no bare round trip %s the update\n", bareUs < 0 ? "after" : "before"), 1;
+    print (run, bareUs, bareBeforeUs);
+    std::fflush (stdout);
+    return 0;
+}
