@@ -1,6 +1,7 @@
 // qdxvemo4-update run as a child process against simulated controllers on
 // the virtual bus, through the real device link.
 #include "ToolProcess.h"
+#include "support/ControllerBench.h"
 #include "support/TempDir.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
@@ -60,11 +61,9 @@ std::string str (const juce::var& v) { return v.toString().toStdString(); }
 
 // Controllers plugged at bus 1, ports 2, 3, 4, ... and an update file of
 // version 1.23 dated 2026-12-12 in a folder of its own.
-class UpdateToolTest : public ::testing::Test
+class UpdateToolTest : public ::testing::Test, protected ControllerBench
 {
 protected:
-    std::deque<sim::Simulator> sims; // outlive the bus that serves them
-    sim::VirtualBus bus;
     TempDir folder;
     Bytes file;
     juce::File updFile;
@@ -75,24 +74,6 @@ protected:
         file = updfile::makeUpdFile ("1.23", stamp, 11);
         updFile = folder.file ("qdxvemo4__v101.bin");
         updFile.replaceWithData (file.data(), file.size());
-    }
-
-    int plug (const std::string& port, std::uint32_t date = 0x20250101, const std::string& version = "1.00",
-              const std::vector<std::string>& faults = {}, int busyPolls = 0)
-    {
-        auto& s = sims.emplace_back();
-        s.setDateAndVersion (date, version);
-        s.setBusyPolls (busyPolls);
-        for (const auto& faultText : faults)
-        {
-            sim::Fault f;
-            std::string error;
-            EXPECT_TRUE (sim::parseFault (faultText, f, error)) << error;
-            s.faults().add (f);
-        }
-        sim::UsbPlace place;
-        place.devpath = port;
-        return bus.plugController (s, place);
     }
 
     static std::vector<std::string> tool (std::vector<std::string> args)
@@ -108,14 +89,6 @@ protected:
         return tool (args);
     }
 
-    sim::Counters counters (int id)
-    {
-        sim::Counters out;
-        bus.withSimulator (id, [&out] (sim::Simulator& s) { out = s.counters(); });
-        return out;
-    }
-
-    int count (int id, sim::RequestKind kind) { return counters (id).byKind[(size_t) kind]; }
 
     bool flashHoldsFile (int id, size_t from, size_t to)
     {

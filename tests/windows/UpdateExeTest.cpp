@@ -5,6 +5,7 @@
 // Each exchange crosses Wine's HID stack (about 1.5 ms), so a whole update
 // takes half a minute: the cases are few and each shows several things.
 #include "update/ToolProcess.h"
+#include "support/ControllerBench.h"
 #include "support/TempDir.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
@@ -36,11 +37,9 @@ std::string resultLine (const std::string& out)
 // Controllers at bus 1, ports 2, 3, ... whose nodes answer the hidraw
 // ioctls Wine's HID bus asks; an update file of version 1.23 dated
 // 2026-12-12.
-class UpdateExeTest : public ::testing::Test
+class UpdateExeTest : public ::testing::Test, protected ControllerBench
 {
 protected:
-    std::deque<sim::Simulator> sims; // outlive the bus that serves them
-    sim::VirtualBus bus;
     TempDir folder;
     juce::File updFile;
 
@@ -64,22 +63,6 @@ protected:
         updFile.replaceWithData (file.data(), file.size());
     }
 
-    int plug (const std::string& port, std::uint32_t date = 0x20250101, const std::vector<std::string>& faults = {})
-    {
-        auto& s = sims.emplace_back();
-        s.setDateAndVersion (date, "1.00");
-        for (const auto& faultText : faults)
-        {
-            sim::Fault f;
-            std::string error;
-            EXPECT_TRUE (sim::parseFault (faultText, f, error)) << error;
-            s.faults().add (f);
-        }
-        sim::UsbPlace place;
-        place.devpath = port;
-        return bus.plugController (s, place);
-    }
-
     // The command in a Wine prefix of its own, made for it and ended after it.
     static std::vector<std::string> underWine (std::vector<std::string> args)
     {
@@ -92,15 +75,6 @@ protected:
         args.insert (args.end(), { "--yes", "--json", "--file", windowsPath (updFile) });
         return underWine (args);
     }
-
-    sim::Counters counters (int id)
-    {
-        sim::Counters out;
-        bus.withSimulator (id, [&out] (sim::Simulator& s) { out = s.counters(); });
-        return out;
-    }
-
-    int count (int id, sim::RequestKind kind) { return counters (id).byKind[(size_t) kind]; }
 
     bool flashHoldsFile (int id)
     {
@@ -168,7 +142,7 @@ TEST_F (UpdateExeTest, ControllerUnpluggedDuringTheTransferEndsOnItsErrorId)
 // with 0x0E31 (exit 49).
 TEST_F (UpdateExeTest, ListShowsBothInPortOrderAndDeviceChoosesOne)
 {
-    const int at3 = plug ("3", 0x20250101, { "mode#0:refuse=1" });
+    const int at3 = plug ("3", 0x20250101, "1.00", { "mode#0:refuse=1" });
     const int at2 = plug ("2");
     ToolProcess list (underWine ({ "--list" }));
     ASSERT_EQ (list.wait (kUpdateMs), 0) << list.out() << list.err();
