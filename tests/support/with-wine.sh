@@ -35,17 +35,13 @@ case "${LD_PRELOAD:-}" in
 esac
 
 export WINEDEBUG="${WINEDEBUG--all}"
-WINE_VERSION=$(wine --version 2>/dev/null)
+. "$(dirname "$0")/wine-prefix.sh"
 PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qdx-wine.XXXXXX") || exit 2
 
-# Ends the prefix's Wine processes and waits until they are gone; none may
-# outlive the command (nor the faked kernel around it).
-stop_wine() {
-    WINEPREFIX="$1" wineserver -k >/dev/null 2>&1
-    WINEPREFIX="$1" wineserver -w >/dev/null 2>&1
-}
+# None of the prefix's Wine processes may outlive the command (nor the faked
+# kernel around it).
 cleanup() {
-    stop_wine "$PREFIX"
+    wine_stop "$PREFIX"
     rm -rf "$PREFIX"
 }
 trap cleanup EXIT
@@ -55,26 +51,15 @@ trap 'exit 143' TERM
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# A prefix as the tests want it: made by wineboot, Wine's SDL bus off, its
-# registry written out (the wineserver writes it as it ends).
-make_prefix() {
-    WINEPREFIX="$1" wineboot -i >/dev/null 2>&1 &&
-        WINEPREFIX="$1" wine reg add 'HKLM\System\CurrentControlSet\Services\winebus' \
-            /v 'Enable SDL' /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    made=$?
-    stop_wine "$1"
-    [ $made -eq 0 ] && echo "$WINE_VERSION" >"$1/.qdx-wine-version"
-}
-
 # Runs side by side share the template: it is made (or made again, for
 # another Wine) under a lock beside it, and copied under a shared one.
 copy_template() {
     mkdir -p "$(dirname "$QDX_WINE_TEMPLATE")" || return 1
     (
         flock 9 || exit 1
-        [ "$(cat "$QDX_WINE_TEMPLATE/.qdx-wine-version" 2>/dev/null)" = "$WINE_VERSION" ] && exit 0
+        wine_prefix_current "$QDX_WINE_TEMPLATE" && exit 0
         aside=$(mktemp -d "$QDX_WINE_TEMPLATE.new.XXXXXX") || exit 1
-        make_prefix "$aside" || { rm -rf "$aside"; exit 1; }
+        wine_make_prefix "$aside" || { rm -rf "$aside"; exit 1; }
         rm -rf "$QDX_WINE_TEMPLATE" && mv "$aside" "$QDX_WINE_TEMPLATE"
     ) 9>"$QDX_WINE_TEMPLATE.lock" &&
         (flock -s 9 && cp -a "$QDX_WINE_TEMPLATE/." "$PREFIX/") 9>"$QDX_WINE_TEMPLATE.lock"
@@ -86,7 +71,7 @@ if [ -n "${QDX_WINE_TEMPLATE:-}" ]; then
     copy_template
 else
     how="made by wineboot"
-    make_prefix "$PREFIX"
+    wine_make_prefix "$PREFIX"
 fi
 if [ $? -ne 0 ] || [ ! -f "$PREFIX/system.reg" ]; then
     echo "with-wine.sh: no Wine prefix could be made in $PREFIX" >&2
@@ -101,15 +86,11 @@ fi
 # controller leaves (at its restart) would end it with SIGHUP; a hidraw node
 # is never a terminal. The command starts as it was given, signals and all.
 export WINEPREFIX="$PREFIX"
-stop_wine "$PREFIX"
-# Without a display, Wine's null graphics driver: otherwise JUCE's hidden
-# message window cannot be made, and a message posted from another thread
-# (a device report, a ticker) is lost and the message thread waits for ever.
-# The desktop process chooses the driver as it starts, so the setting goes
-# into the prefix's registry file before any Wine process runs. (A window
-# cannot be shown then: run those on a display.)
+wine_stop "$PREFIX"
+# Without a display, Wine's null graphics driver (a window cannot be shown
+# then: run those on a display).
 if [ -z "${DISPLAY:-}" ]; then
-    printf '\n[Software\\\\Wine\\\\Drivers]\n"Graphics"="null"\n' >>"$PREFIX/user.reg"
+    wine_prefix_without_display "$PREFIX"
 fi
 (
     trap '' HUP

@@ -22,6 +22,7 @@
 # installed, said on stdout as "skipped: ...".
 set -u
 export WINEDEBUG=-all
+. "$(dirname "$0")/../support/wine-prefix.sh"
 
 skip() {
     echo "skipped: $1"
@@ -34,17 +35,14 @@ need_wine() {
     done
 }
 
-# The prefix is whole once its version stamp is written.
+# The shared prefix, made once under a lock (again for another Wine).
 make_prefix() {
-    version=$(wine --version 2>/dev/null)
-    [ "$(cat "$1/.qdx-wine-version" 2>/dev/null)" = "$version" ] && return 0
-    flock -x "$1.lock" sh -c '
-        [ "$(cat "$1/.qdx-wine-version" 2>/dev/null)" = "$2" ] && exit 0
-        rm -rf "$1" && mkdir -p "$1" || exit 1
-        export WINEPREFIX="$1"
-        wineboot -i >/dev/null 2>&1 &&
-            wine reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f >/dev/null 2>&1 &&
-            wineserver -w && echo "$2" >"$1/.qdx-wine-version"' sh "$1" "$version"
+    wine_prefix_current "$1" && return 0
+    (
+        flock -x 9 || exit 1
+        wine_prefix_current "$1" && exit 0
+        rm -rf "$1" && mkdir -p "$1" && wine_make_prefix "$1" without-display
+    ) 9>"$1.lock"
 }
 
 # Wine's services start with the first program and keep its standard
