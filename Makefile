@@ -74,7 +74,7 @@ windows-configure: deps
 windows: windows-configure
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-# The test suites `make test` runs under Wine (tests/windows/run-suite.sh).
+# The three programs and the test suites `make test` runs under Wine.
 # Without mingw-w64 nothing is built and those tests say they are skipped; a
 # build that fails leaves no suite behind, so that they fail rather than run
 # an old one, and the Linux tests still run.
@@ -82,7 +82,7 @@ windows-tests: deps
 	@if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then \
 	    echo "windows-tests: skipped: mingw-w64 is not installed"; \
 	elif ! $(MAKE) --no-print-directory windows-configure || \
-	    ! cmake --build $(WINDOWS_BUILD) --target qdx_windows_suites qdxvemo4-update -j $(JOBS); then \
+	    ! cmake --build $(WINDOWS_BUILD) --target all qdx_windows_suites -j $(JOBS); then \
 	    rm -f $(WINDOWS_BUILD)/tests/*/*_tests.exe; \
 	    echo "windows-tests: the Windows test suites did not build; their tests under Wine fail"; \
 	fi
