@@ -1,5 +1,7 @@
 #include "support/InProcessPlatform.h"
 
+#include "hid/HidDeviceRecord.h"
+
 #include "hid/HidPlatform.h"
 
 #include <juce_events/juce_events.h>
@@ -23,12 +25,10 @@ struct Controller;
 
 // One plug-in of a controller: what this platform's device references point
 // at. A new one at every plug-in, as the system makes a new node.
-struct Record : std::enable_shared_from_this<Record>
+struct Record : HidDeviceRecord, std::enable_shared_from_this<Record>
 {
     std::shared_ptr<Controller> controller;
     std::string nodePath;
-    std::string location;
-    std::array<std::optional<std::int32_t>, 5> properties; // indexed by HidProperty
 
     // Read by setReport on the update thread and by the controller's thread.
     std::atomic<bool> present { true };
@@ -37,13 +37,6 @@ struct Record : std::enable_shared_from_this<Record>
 
     // Message thread only.
     bool scheduled = false;
-    bool removalPending = true;
-    HidRemovalCallback removalCallback = nullptr;
-    void* removalContext = nullptr;
-    HidReportCallback reportCallback = nullptr;
-    void* reportContext = nullptr;
-    std::uint8_t* reportBuffer = nullptr;
-    std::size_t reportSize = 0;
     std::deque<Report> inbox; // arrived before the device was scheduled
 };
 
@@ -147,10 +140,7 @@ void depart (const std::shared_ptr<Record>& record)
     record->present = false;
     if (record->controller->current == record)
         record->controller->current.reset();
-    if (! record->removalPending || record->removalCallback == nullptr)
-        return;
-    record->removalPending = false;
-    record->removalCallback (record->removalContext, kHidSuccess, refOf (record.get()));
+    record->deliverRemoval (refOf (record.get()));
 }
 
 // Bus number in the top byte, then one hexadecimal digit per port, as the
@@ -334,13 +324,7 @@ HidDeviceSet copyDevices (HidManagerRef manager)
 
 bool getProperty (HidDeviceRef device, HidProperty property, std::int32_t& value)
 {
-    if (device == nullptr)
-        return false;
-    const auto& stored = recordOf (device)->properties[static_cast<std::size_t> (property)];
-    if (! stored.has_value())
-        return false;
-    value = *stored;
-    return true;
+    return device != nullptr && recordOf (device)->property (property, value);
 }
 
 const char* getNodePath (HidDeviceRef device) { return device != nullptr ? recordOf (device)->nodePath.c_str() : ""; }
@@ -389,22 +373,14 @@ HidResult openDevice (HidDeviceRef device)
 void registerRemovalCallback (HidDeviceRef device, HidRemovalCallback callback, void* context)
 {
     if (Record* record = recordOf (device))
-    {
-        record->removalCallback = callback;
-        record->removalContext = callback != nullptr ? context : nullptr;
-    }
+        record->setRemovalCallback (callback, context);
 }
 
 void registerInputReportCallback (HidDeviceRef device, std::uint8_t* buffer, std::size_t size,
                                   HidReportCallback callback, void* context)
 {
     if (Record* record = recordOf (device))
-    {
-        record->reportBuffer = callback != nullptr ? buffer : nullptr;
-        record->reportSize = callback != nullptr ? size : 0;
-        record->reportCallback = callback;
-        record->reportContext = callback != nullptr ? context : nullptr;
-    }
+        record->setInputCallback (buffer, size, callback, context);
 }
 
 void scheduleDevice (HidDeviceRef device)
