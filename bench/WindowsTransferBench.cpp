@@ -24,9 +24,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -45,11 +48,45 @@ struct RequestCount
 };
 RequestCount gRequests;
 
+// When each request went out through the link, and whether it carried data.
+// Two data requests in a row are one exchange apart, engine included. Under
+// Wine a trip's time varies with what else the machine runs; the medians of
+// those gaps and of the bare trips are moved less by bursts of other work
+// than the means are.
+struct SendLog
+{
+    std::mutex lock;
+    std::vector<std::pair<double, bool>> sent;
+};
+SendLog gSendLog;
+
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+double medianDataExchangeUs()
+{
+    std::lock_guard<std::mutex> hold (gSendLog.lock);
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < gSendLog.sent.size(); ++i)
+        if (gSendLog.sent[i - 1].second && gSendLog.sent[i].second)
+            gaps.push_back ((gSendLog.sent[i].first - gSendLog.sent[i - 1].first) * 1000.0);
+    return median (std::move (gaps));
+}
+
 HidResult countingSetReport (HidDeviceRef device, const std::uint8_t* data, std::size_t length)
 {
     const HidResult result = hidSystemPlatform().setReport (device, data, length);
     if (result != kHidSuccess || length < 2)
         return result;
+    {
+        std::lock_guard<std::mutex> hold (gSendLog.lock);
+        gSendLog.sent.emplace_back (nowMs(), data[1] == frames::SUB_DATA);
+    }
     ++gRequests.all;
     if (data[1] == frames::SUB_BLOCK_START)
         ++gRequests.blockStarts;
@@ -62,6 +99,7 @@ HidResult countingSetReport (HidDeviceRef device, const std::uint8_t* data, std:
 const HidPlatform& countingPlatform()
 {
     static const HidPlatform platform = [] {
+        gSendLog.sent.reserve (1 << 15); // a whole update's requests, and more
         HidPlatform p = hidSystemPlatform();
         p.setReport = countingSetReport;
         return p;
@@ -125,17 +163,27 @@ bool modeTrip (Controller& c)
            && in[2] == frames::ANS_ACCEPTED;
 }
 
-// Microseconds per trip on the controller at `path`, or -1 when there is
-// none or a trip failed.
-double bareRoundTripUs (const std::string& path, int trips)
+struct BareTrips
+{
+    double meanUs = -1, medianUs = -1; // -1: no controller, or a trip failed
+};
+
+// Mode queries on the controller at `path`, each timed.
+BareTrips bareRoundTrips (const std::string& path, int trips)
 {
     Controller c (path);
     bool ok = ! path.empty() && c.handle != INVALID_HANDLE_VALUE && c.event != nullptr;
+    std::vector<double> us;
+    us.reserve ((std::size_t) trips);
     const double t0 = nowMs();
     for (int i = 0; ok && i < trips; ++i)
+    {
+        const double start = nowMs();
         ok = modeTrip (c);
-    const double us = (nowMs() - t0) * 1000.0 / trips;
-    return ok ? us : -1;
+        us.push_back ((nowMs() - start) * 1000.0);
+    }
+    const double meanUs = (nowMs() - t0) * 1000.0 / trips;
+    return ok ? BareTrips { meanUs, median (std::move (us)) } : BareTrips {};
 }
 
 // The interface paths of the controllers Windows lists now, found as the
@@ -216,25 +264,29 @@ UpdateRun timedUpdate()
     return run;
 }
 
-// bareBeforeUs tells whether the machine was as busy before the update as
-// after it, when bareUs was measured.
-void print (const UpdateRun& run, double bareUs, double bareBeforeUs)
+// The bare trips before the update tell whether the machine was as busy
+// then as after it, when the floor's trips were timed.
+void print (const UpdateRun& run, const BareTrips& bare, const BareTrips& before)
 {
     // The sequence's own pauses: 1 ms for the update start, for each block's
     // start, data and checksum cycles and for the final cycle; 100 ms per poll.
     const double pausesMs = 1.0 * (1 + 3 * run.blocks + 1) + 100.0 * run.polls;
-    const double floorMs = pausesMs + run.exchanges * bareUs / 1000.0;
+    const double floorMs = pausesMs + run.exchanges * bare.meanUs / 1000.0;
     const double engineUs = (run.wallMs - floorMs) * 1000.0 / run.exchanges;
+    const double exchangeMedianUs = medianDataExchangeUs();
 
     std::printf ("update complete: %s\n", run.complete ? "yes" : "NO");
     std::printf ("wall time:            %9.1f ms\n", run.wallMs);
     std::printf ("own pauses:           %9.1f ms (%d blocks, %d polls)\n", pausesMs, run.blocks, run.polls);
     std::printf ("exchanges:            %9d\n", run.exchanges);
-    std::printf ("bare round trip:      %9.1f us (before the update: %.1f us)\n", bareUs, bareBeforeUs);
+    std::printf ("bare round trip:      %9.1f us (before the update: %.1f us)\n", bare.meanUs, before.meanUs);
     std::printf ("pauses + transport:   %9.1f ms\n", floorMs);
     std::printf ("engine per exchange:  %9.1f us\n", engineUs);
+    std::printf ("median data exchange: %9.1f us, median bare trip %.1f us (before the update: %.1f us)\n",
+                 exchangeMedianUs, bare.medianUs, before.medianUs);
     std::printf ("requests sent in all: %9d\n", gRequests.all + gRequests.bare);
-    std::printf ("update_ratio=%.3f exchange_us=%.1f bare_us=%.1f\n", run.wallMs / floorMs, engineUs, bareUs);
+    std::printf ("update_ratio=%.3f exchange_us=%.1f bare_us=%.1f median_ratio=%.3f\n", run.wallMs / floorMs, engineUs,
+                 bare.meanUs, exchangeMedianUs / bare.medianUs);
 }
 } // namespace
 
@@ -242,7 +294,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     // Wine's HID bus lists the controller a moment after Wine has started.
-    const double bareBeforeUs = bareRoundTripUs (answeringController (30000), kBareTrips / 2);
+    const auto before = bareRoundTrips (answeringController (30000), kBareTrips / 2);
     hidReplacePlatform (&countingPlatform());
     const auto run = timedUpdate();
     hidReplacePlatform (nullptr);
@@ -250,10 +302,10 @@ int main()
         return std::fprintf (stderr, "the update did not complete\n"), 1;
 
     // The controller restarts at the end of the update.
-    const double bareUs = bareRoundTripUs (answeringController (30000), kBareTrips);
-    if (bareUs < 0 || bareBeforeUs < 0)
-        return std::fprintf (stderr, "no bare round trip %s the update\n", bareUs < 0 ? "after" : "before"), 1;
-    print (run, bareUs, bareBeforeUs);
+    const auto bare = bareRoundTrips (answeringController (30000), kBareTrips);
+    if (bare.meanUs < 0 || before.meanUs < 0)
+        return std::fprintf (stderr, "no bare round trip %s the update\n", bare.meanUs < 0 ? "after" : "before"), 1;
+    print (run, bare, before);
     std::fflush (stdout);
     return 0;
 }
