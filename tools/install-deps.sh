@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the demo need, only
 # those that are missing. Runs apt-get non-interactively, through sudo when
-# not root. The list of packages and what each is for is in the README.
+# not root. The list of packages and what each is for is in docs/developing.md.
 set -eu
 
 PACKAGES="
