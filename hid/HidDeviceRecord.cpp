@@ -1,5 +1,7 @@
 #include "hid/HidDeviceRecord.h"
 
+#include <algorithm>
+
 void HidDeviceRecord::setProperty (HidProperty property, std::int32_t value)
 {
     properties[static_cast<std::size_t> (property)] = value;
@@ -27,6 +29,16 @@ void HidDeviceRecord::setInputCallback (std::uint8_t* buffer, std::size_t size, 
     reportSize = callback != nullptr ? size : 0;
     reportCallback = callback;
     reportContext = callback != nullptr ? context : nullptr;
+}
+
+void HidDeviceRecord::deliverReport (void* sender, const std::uint8_t* report, std::size_t length)
+{
+    if (reportCallback == nullptr || reportBuffer == nullptr)
+        return;
+    const std::size_t n = std::min (length, reportSize);
+    if (report != reportBuffer)
+        std::copy_n (report, n, reportBuffer);
+    reportCallback (reportContext, kHidSuccess, sender, kHidReportTypeInput, 0, reportBuffer, static_cast<long> (n));
 }
 
 void HidDeviceRecord::deliverRemoval (void* sender)

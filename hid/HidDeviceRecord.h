@@ -31,6 +31,11 @@ struct HidDeviceRecord
     void setRemovalCallback (HidRemovalCallback callback, void* context);
     void setInputCallback (std::uint8_t* buffer, std::size_t size, HidReportCallback callback, void* context);
 
+    // Runs the input notification with one report, copied into the link's
+    // buffer (cut at its size) unless it was read there; without a
+    // notification the report is dropped.
+    void deliverReport (void* sender, const std::uint8_t* report, std::size_t length);
+
     // Runs the removal notification, once; `sender` is the device's reference.
     void deliverRemoval (void* sender);
 };

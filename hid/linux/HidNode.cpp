@@ -43,9 +43,7 @@ void drainReports (HidDevice& device, int fd)
         const ssize_t n = ::read (fd, buffer, size);
         if (n > 0)
         {
-            if (device.reportCallback != nullptr)
-                device.reportCallback (device.reportContext, kHidSuccess, &device, kHidReportTypeInput,
-                                       0, buffer, static_cast<long> (n));
+            device.deliverReport (&device, buffer, static_cast<std::size_t> (n));
             continue;
         }
         if (n < 0 && errno == EINTR)

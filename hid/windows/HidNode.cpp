@@ -41,14 +41,7 @@ void deliverOne (HidDevice& device, const std::vector<std::uint8_t>& report)
         hidDeliverRemoval (device);
         return;
     }
-    std::uint8_t scratch[64];
-    std::uint8_t* buffer = device.reportBuffer != nullptr ? device.reportBuffer : scratch;
-    const std::size_t size = device.reportBuffer != nullptr ? device.reportSize : sizeof (scratch);
-    const std::size_t n = std::min (size, report.size());
-    std::copy (report.begin(), report.begin() + static_cast<long> (n), buffer);
-    if (device.reportCallback != nullptr)
-        device.reportCallback (device.reportContext, kHidSuccess, &device, kHidReportTypeInput, 0, buffer,
-                               static_cast<long> (n));
+    device.deliverReport (&device, report.data(), report.size());
 }
 
 // Runs on the message thread. A delivery posted before the device was closed
