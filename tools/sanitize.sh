@@ -63,8 +63,13 @@ run_kind() {
     # lived in the unloaded library. Linked in, it stays and they stay reachable.
     keep_x11=""
     [ "$kind" = address ] && keep_x11="-Wl,--no-as-needed,-lX11,--as-needed"
+    # -O1 -g1: the sanitizers' own advice, and line tables are all a report's
+    # stack needs; JUCE's largest module then compiles in three quarters of
+    # the time of -O2 -g.
     # shellcheck disable=SC2086
-    cmake -S . -B "$dir" -DQDX_SANITIZE="$kind" -DCMAKE_EXE_LINKER_FLAGS="$keep_x11" $LAUNCHER >/dev/null || return 1
+    cmake -S . -B "$dir" -DQDX_SANITIZE="$kind" -DCMAKE_EXE_LINKER_FLAGS="$keep_x11" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" $LAUNCHER >/dev/null || return 1
     built_from=$(date +%s)
     cmake --build "$dir" -j "$JOBS" || return 1
     echo "== $kind: built in $(( $(date +%s) - built_from )) s"
