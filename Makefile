@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build test demo bench sanitize fuzz package deb install uninstall clean windows \
-	windows-configure windows-tests windows-bench
+	windows-configure windows-tests windows-bench windows-package
 
 all: build
 
@@ -98,3 +98,19 @@ windows-bench: deps
 	    rm -f $(WINDOWS_BUILD)/bench/windows_transfer_bench.exe; \
 	    echo "windows-bench: the Windows benchmark did not build; it is skipped"; \
 	fi
+
+# What a maker ships for Windows, in WINDOWS_BUILD/package/: a portable zip
+# and an NSIS installer (packaging/windows/make-package.sh). UPDATE_FILE is
+# judged by the Linux build's qdxvemo4-updfile, built for it; SIGN_CERT and
+# SIGN_KEY (SIGN_PASS_FILE, SIGN_TIMESTAMP_URL) sign every program and the
+# installer.
+SIGN_CERT ?=
+SIGN_KEY ?=
+SIGN_PASS_FILE ?=
+SIGN_TIMESTAMP_URL ?=
+windows-package: windows
+	@if [ -n "$(UPDATE_FILE)" ]; then $(MAKE) --no-print-directory configure && \
+	    cmake --build $(BUILD) --target qdxvemo4-updfile -j $(JOBS); fi
+	UPDFILE_TOOL=$(abspath $(BUILD))/tools/qdxvemo4-updfile SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)" \
+	    SIGN_PASS_FILE="$(SIGN_PASS_FILE)" SIGN_TIMESTAMP_URL="$(SIGN_TIMESTAMP_URL)" \
+	    ./packaging/windows/make-package.sh $(WINDOWS_BUILD) "$(UPDATE_FILE)"

@@ -1,0 +1,131 @@
+; The Windows installer, made by make-package.sh with Debian's makensis:
+;   makensis -DQDX_PACKAGE_NSH=... -DQDX_FILES_NSH=... -DQDX_OUTFILE=...
+;            -DQDX_SIZE_KB=N [-DQDX_UPDATE_FILE=qdxvemo4__vNNN.bin]
+;            [-DQDX_SIGN_UNINSTALLER=sign.sh] installer.nsi
+; Per machine, 64-bit, into Program Files; the update file beside the
+; programs; a Start-menu entry; an entry in Apps & features; /S installs
+; and uninstalls silently.
+
+!include "${QDX_PACKAGE_NSH}"
+!include "${QDX_FILES_NSH}"
+!include "MUI2.nsh"
+
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+ManifestSupportedOS all
+RequestExecutionLevel admin
+
+!define QDX_UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QDXVemo4Updater"
+!define QDX_UNINSTALLER "uninstall.exe"
+; The Start-menu entries, in the Start menu of every user.
+!define QDX_SHORTCUT "$SMPROGRAMS\${QDX_PRODUCT}.lnk"
+!define QDX_PROMPT_SHORTCUT "$SMPROGRAMS\${QDX_PRODUCT} command prompt.lnk"
+
+Name "${QDX_PRODUCT} ${QDX_VERSION}"
+OutFile "${QDX_OUTFILE}"
+InstallDir "$PROGRAMFILES64\${QDX_PRODUCT}"
+; An update goes where the installed one is.
+InstallDirRegKey HKLM "${QDX_UNINST_KEY}" "InstallLocation"
+BrandingText "${QDX_PRODUCT} ${QDX_VERSION}"
+
+!ifdef QDX_SIGN_UNINSTALLER
+  ; The uninstaller is written at install time from a copy made here: sign
+  ; that copy before it is packed.
+  !uninstfinalize 'sh "${QDX_SIGN_UNINSTALLER}" "%1"' = 0
+!endif
+
+!define MUI_ICON "${QDX_ICON}"
+!define MUI_UNICON "${QDX_ICON}"
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; The updater's twelve languages (Portuguese both European and Brazilian);
+; the pages follow the language of Windows' user interface, English for any
+; other.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "French"
+!insertmacro MUI_LANGUAGE "German"
+!insertmacro MUI_LANGUAGE "Spanish"
+!insertmacro MUI_LANGUAGE "Italian"
+!insertmacro MUI_LANGUAGE "Dutch"
+!insertmacro MUI_LANGUAGE "Russian"
+!insertmacro MUI_LANGUAGE "Portuguese"
+!insertmacro MUI_LANGUAGE "PortugueseBR"
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "TradChinese"
+!insertmacro MUI_LANGUAGE "Korean"
+!insertmacro MUI_LANGUAGE "Japanese"
+
+VIProductVersion "${QDX_VERSION}.0"
+VIFileVersion "${QDX_VERSION}.0"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${QDX_PRODUCT}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${QDX_COMPANY}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${QDX_PRODUCT} ${QDX_VERSION} setup"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${QDX_VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${QDX_VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${QDX_COMPANY}, GPL-3.0-or-later"
+
+Function .onInit
+  SetShellVarContext all
+  SetRegView 64
+FunctionEnd
+
+Function un.onInit
+  SetShellVarContext all
+  SetRegView 64
+FunctionEnd
+
+; An update file that an earlier installation put here under another name
+; would be the one the updater picks if its number were higher: it goes.
+Function RemoveEarlierUpdateFile
+  ReadRegStr $0 HKLM "${QDX_UNINST_KEY}" "UpdateFile"
+  ReadRegStr $1 HKLM "${QDX_UNINST_KEY}" "InstallLocation"
+  StrCmp $0 "" done
+  StrCmp $1 $INSTDIR 0 done
+  Delete "$INSTDIR\$0"
+done:
+FunctionEnd
+
+Section
+  Call RemoveEarlierUpdateFile
+  !insertmacro QDX_INSTALL_FILES
+  SetOutPath "$INSTDIR"
+  WriteUninstaller "$INSTDIR\${QDX_UNINSTALLER}"
+  ; Shortcuts start in $OUTDIR: the prompt's, there, finds the command by
+  ; its bare name.
+  CreateShortcut "${QDX_SHORTCUT}" "$INSTDIR\QDXVemo4UpdateProgram.exe"
+  CreateShortcut "${QDX_PROMPT_SHORTCUT}" "$SYSDIR\cmd.exe" "/k qdxvemo4-update.exe --help" \
+    "$INSTDIR\qdxvemo4-update.exe"
+  WriteRegStr HKLM "${QDX_UNINST_KEY}" "DisplayName" "${QDX_PRODUCT}"
+  WriteRegStr HKLM "${QDX_UNINST_KEY}" "DisplayVersion" "${QDX_VERSION}"
+  WriteRegStr HKLM "${QDX_UNINST_KEY}" "Publisher" "${QDX_COMPANY}"
+  WriteRegStr HKLM "${QDX_UNINST_KEY}" "DisplayIcon" "$INSTDIR\QDXVemo4UpdateProgram.exe,0"
+  WriteRegStr HKLM "${QDX_UNINST_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${QDX_UNINST_KEY}" "UninstallString" '"$INSTDIR\${QDX_UNINSTALLER}"'
+  WriteRegStr HKLM "${QDX_UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\${QDX_UNINSTALLER}" /S'
+  WriteRegDWORD HKLM "${QDX_UNINST_KEY}" "EstimatedSize" ${QDX_SIZE_KB}
+  WriteRegDWORD HKLM "${QDX_UNINST_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${QDX_UNINST_KEY}" "NoRepair" 1
+  !ifdef QDX_UPDATE_FILE
+    WriteRegStr HKLM "${QDX_UNINST_KEY}" "UpdateFile" "${QDX_UPDATE_FILE}"
+  !else
+    DeleteRegValue HKLM "${QDX_UNINST_KEY}" "UpdateFile"
+  !endif
+SectionEnd
+
+; Our files by name, then the folders only if that left them empty: a file
+; of the user's in the folder stays, and so does the folder.
+Section "Uninstall"
+  Delete "${QDX_SHORTCUT}"
+  Delete "${QDX_PROMPT_SHORTCUT}"
+  DeleteRegKey HKLM "${QDX_UNINST_KEY}"
+  !insertmacro QDX_REMOVE_FILES
+  Delete "$INSTDIR\${QDX_UNINSTALLER}"
+  RMDir "$INSTDIR"
+SectionEnd

@@ -1,0 +1,81 @@
+#!/bin/sh
+# Run by windows_installer.sh inside the faked kernel and a Wine prefix of
+# its own (with-wine.sh sets WINEPREFIX, Wine's HID bus sees the simulated
+# controller):
+#   windows_installer_inside.sh SETUP_EXE CERT PROJECT_VERSION
+# 1. a silent install: files where README.txt says, Start-menu entries, the
+#    Apps & features entry, the uninstaller signed;
+# 2. a whole update by the installed qdxvemo4-update.exe, which takes the
+#    update file installed beside it;
+# 3. a silent uninstall: none of our files, entries or keys left; a file of
+#    the user's in the folder stays, and so does the folder.
+set -u
+SETUP="$1"; CERT="$2"; VERSION="$3"
+. "$(dirname "$0")/common.sh"
+DIR='C:\Program Files\QDX-Vemo4 Updater'
+INST="$WINEPREFIX/drive_c/Program Files/QDX-Vemo4 Updater"
+MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QDXVemo4Updater'
+STAGE=$(dirname "$SETUP")/stage/qdxvemo4-updater-$VERSION-windows-x64
+now() { date +%s; }
+
+# --- install --------------------------------------------------------------------------
+t=$(now)
+wine "$SETUP" /S || die "the silent install failed (exit $?)"
+echo "silent install: $(($(now) - t)) s"
+(cd "$STAGE" && find . -type f | sort) >"$WORK/staged"
+(cd "$INST" && find . -type f | sort) >"$WORK/installed"
+check "the installer put every file of the package into $DIR, and its uninstaller" \
+    sh -c "cd '$STAGE' && find . -type f -exec cmp -s '{}' '$INST/{}' ';' -print | sort | { cat; echo ./uninstall.exe; } \
+           | sort | cmp -s - '$WORK/installed'"
+for link in "QDX-Vemo4 Updater.lnk" "QDX-Vemo4 Updater command prompt.lnk"; do
+    check "Start menu: $link" [ -f "$MENU/$link" ]
+done
+check "the uninstaller is signed by the package's certificate" \
+    sh -c "osslsigncode verify -in '$INST/uninstall.exe' -CAfile '$CERT' >/dev/null 2>&1"
+
+# The Apps & features entry: NAME|TYPE|VALUE, as reg query shows it.
+wine reg query "$KEY" /reg:64 | tr -d '\r' >"$WORK/key"
+size_kb=$(du -sk "$STAGE" | cut -f1)
+while IFS='|' read -r name type value; do
+    if grep -qE "^ +$name +$type +$value\$" "$WORK/key"; then pass "$name: $value"
+    else fail "Uninstall key: no $name $type $value"; fi
+done <<VALUES
+DisplayName|REG_SZ|QDX-Vemo4 Updater
+DisplayVersion|REG_SZ|$VERSION
+Publisher|REG_SZ|.+
+DisplayIcon|REG_SZ|C:\\\\Program Files\\\\QDX-Vemo4 Updater\\\\QDXVemo4UpdateProgram.exe,0
+EstimatedSize|REG_DWORD|$(printf '0x%x' "$size_kb")
+UninstallString|REG_SZ|"C:\\\\Program Files\\\\QDX-Vemo4 Updater\\\\uninstall.exe"
+QuietUninstallString|REG_SZ|"C:\\\\Program Files\\\\QDX-Vemo4 Updater\\\\uninstall.exe" /S
+NoModify|REG_DWORD|0x1
+NoRepair|REG_DWORD|0x1
+VALUES
+
+# --- update ---------------------------------------------------------------------------
+t=$(now)
+(cd /tmp && wine "$DIR\\qdxvemo4-update.exe" --yes --json) </dev/null >"$WORK/update" 2>&1
+status=$?
+echo "update by the installed command: $(($(now) - t)) s"
+tr -d '\r' <"$WORK/update" | grep '"event": "\(found\|result\)"'
+check "the installed qdxvemo4-update.exe took the update file beside it" \
+    grep -qF "Program Files\\\\QDX-Vemo4 Updater\\\\qdxvemo4__v123.bin" "$WORK/update"
+check "and updated the controller, verified (exit $status)" \
+    sh -c "[ $status -eq 0 ] && grep -q '\"outcome\": \"verified\"' '$WORK/update'"
+
+# --- uninstall ------------------------------------------------------------------------
+# QuietUninstallString, as NSIS's uninstaller runs it: it copies itself to
+# the temporary folder and runs that copy on the install folder ("_?=DIR",
+# which must stand unquoted at the end of the command line) while the first
+# exits. The copy is made and run here, through cmd for that command line,
+# so that the test waits for the end.
+echo "notes of the user" >"$INST/notes.txt"
+cp "$INST/uninstall.exe" "$WORK/uninstall-copy.exe"
+t=$(now)
+wine cmd /c "$(winepath -w "$WORK/uninstall-copy.exe") /S _?=$DIR" || fail "the silent uninstall failed (exit $?)"
+echo "silent uninstall: $(($(now) - t)) s"
+left=$(cd "$INST" && find . -mindepth 1 | sort | paste -sd' ')
+check "the uninstaller removed all it installed and left the user's file (left: $left)" [ "$left" = "./notes.txt" ]
+check "the Start-menu entries are gone" sh -c "! ls '$MENU' | grep -q QDX"
+check "the Apps & features entry is gone" sh -c "! wine reg query '$KEY' /reg:64 >/dev/null 2>&1"
+finish

@@ -1,0 +1,59 @@
+#!/bin/sh
+# Makes the Windows package the way a maker does (make-package.sh), once for
+# the tests that check it: signed with a throw-away certificate made here,
+# with an update file made by the Linux tool. Before that, update files that
+# the updater would refuse must stop the package, naming their error ID.
+#   windows_package.sh SOURCE_DIR WINDOWS_BUILD LINUX_UPDFILE OUT_DIR
+# Leaves in OUT_DIR: signer/cert.pem, qdxvemo4__v123.bin, signed/ (the
+# package) and made (a stamp, written last). Exit 77 (skipped) without the
+# Windows build or the tools.
+set -u
+SRC="$1"; WIN="$2"; LINUX_UPDFILE="$3"; OUT="$4"
+MAKE_PACKAGE="$SRC/packaging/windows/make-package.sh"
+
+rm -rf "$OUT"
+skip() { echo "SKIP: $*"; exit 77; }
+[ -f "$WIN/packaging/windows/package.nsh" ] || skip "no Windows build in $WIN (make windows makes it)"
+for tool in makensis zip osslsigncode openssl; do
+    command -v $tool >/dev/null 2>&1 || skip "$tool is not installed (make deps installs it)"
+done
+. "$SRC/tests/packaging/common.sh"
+mkdir -p "$OUT/signer"
+
+# --- refused update files ------------------------------------------------------
+"$LINUX_UPDFILE" make --version 1.23 --date 20261212 --seed 5 "$OUT/qdxvemo4__v123.bin" \
+    || die "the Linux tool's make"
+head -c 1000 "$OUT/qdxvemo4__v123.bin" >"$WORK/qdxvemo4__v124.bin"
+cp "$OUT/qdxvemo4__v123.bin" "$WORK/firmware.bin"
+while read -r file id what; do
+    refused="$WORK/refused-$file"
+    if UPDFILE_TOOL="$LINUX_UPDFILE" sh "$MAKE_PACKAGE" "$WIN" "$WORK/$file" "$refused" >"$WORK/log" 2>&1; then
+        fail "a $what was packaged"
+    elif grep -q "make windows-package: .*$id" "$WORK/log" && [ -z "$(ls "$refused")" ]; then
+        pass "a $what stops the package: $(grep "$id" "$WORK/log")"
+    else
+        cat "$WORK/log"; fail "a $what: no message naming $id, or something was left in $refused"
+    fi
+done <<CASES
+qdxvemo4__v124.bin 0x0E03 file of the wrong size
+firmware.bin 0x0E01 file the updater would not pick by its name
+missing__v126.bin 0x0E01 missing file
+CASES
+
+# --- the signed package ------------------------------------------------------------
+# A self-signed certificate for code signing, valid for two days.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=QDX-Vemo4 throw-away test signer" \
+    -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+    -keyout "$OUT/signer/key.pem" -out "$OUT/signer/cert.pem" >"$WORK/log" 2>&1 \
+    || { cat "$WORK/log"; die "openssl could not make a certificate"; }
+started=$(date +%s)
+UPDFILE_TOOL="$LINUX_UPDFILE" SIGN_CERT="$OUT/signer/cert.pem" SIGN_KEY="$OUT/signer/key.pem" \
+    sh "$MAKE_PACKAGE" "$WIN" "$OUT/qdxvemo4__v123.bin" "$OUT/signed" >"$WORK/log" 2>&1 \
+    || { cat "$WORK/log"; die "make-package.sh with an update file and a certificate"; }
+cat "$WORK/log"
+echo "the signed package took $(($(date +%s) - started)) s"
+# The three programs, the uninstaller (a temporary file of makensis's) and
+# the installer.
+check "make-package.sh signed five files" [ "$(grep -c '^sign.sh: signed ' "$WORK/log")" -eq 5 ]
+[ "$FAILURES" -eq 0 ] && touch "$OUT/made"
+finish
