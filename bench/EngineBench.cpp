@@ -3,7 +3,7 @@
 // what the transport and the sequence's own pauses cost by themselves.
 // Run under umockdev-wrapper.
 #include "support/MainComponentProbe.h"
-#include "support/MessagePump.h"
+#include "engine/MessagePump.h"
 #include "support/TempDir.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"

@@ -16,7 +16,7 @@
 #include "hid/HidCtrl.h"
 #include "hid/HidPlatform.h"
 #include "support/MainComponentProbe.h"
-#include "support/MessagePump.h"
+#include "engine/MessagePump.h"
 #include "support/TempDir.h"
 #include "updfile/UpdFileWriter.h"
 

@@ -76,6 +76,20 @@ MainComponent::Exit MainComponent::SetNoAnswer()
     return Set (ERR_NO_RESPONSE, Exit::End);
 }
 
+// The update thread, whose step 0 asks the controller, with a controller
+// adopted; else why there is none to ask. A controller that is there but
+// cannot be opened is not "not connected".
+void MainComponent::StartDeviceChecks()
+{
+    if (m_pHidCtrl->m_connected.load() != 0)
+    {
+        m_responseEvent.reset();
+        startThread();
+    }
+    else
+        storeStatus (m_status, m_pHidCtrl->openFailure() != 0 ? ERR_NO_ACCESS : ERR_NOT_CONNECTED);
+}
+
 MainComponent::Exit MainComponent::StepCheckDevice()
 {
     if (! CheckDeviceMode())

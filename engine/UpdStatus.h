@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 // The single status of the updater: 0..7 are the steps of the update thread,
 // 0xE01..0xE41 are error IDs shown to the user as "Error ID: 0x0Exx".
@@ -39,6 +40,11 @@ inline bool isErrorStatus (int s)      { return s >= ERR_FILE_NOT_FOUND && s <= 
 inline bool isFileError (int s)        { return s >= ERR_FILE_NOT_FOUND && s <= ERR_FILE_CRC; }
 inline bool isRunningStatus (int s)    { return s >= UPD_READY && s <= UPD_BLOCK_POLL; }
 inline bool isTransferStatus (int s)   { return s >= UPD_BLOCK_BEGIN && s <= UPD_BLOCK_POLL; }
+
+// An error ID as the user sees it: 0xE37 -> "0x0E37".
+std::string errorIdText (int errorId);
+// What an error ID means, in the words the tools print beside it.
+const char* errorMeaning (int errorId);
 
 // Stores `value` unless the cell holds ERR_DEVICE_REMOVED: a removal, once
 // recorded by the message thread, must survive whatever the update thread was

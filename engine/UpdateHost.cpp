@@ -44,10 +44,7 @@ void UpdateHost::queryDevice()
     if (mc.m_status.load() != UPD_IDLE || mc.isThreadRunning())
         return;
     mc.m_deviceQueryOnly = true;
-    if (! connected())
-        return (void) storeStatus (mc.m_status, ERR_NOT_CONNECTED);
-    mc.m_responseEvent.reset();
-    mc.startThread();
+    mc.StartDeviceChecks();
 }
 
 void UpdateHost::stop()
@@ -61,14 +58,14 @@ double UpdateHost::progress() const { return m_component->m_progress.load(); }
 
 // The device's fields are written by the update thread before it stores the
 // status that the caller waits for (or before it ends).
-UpdateHost::Firmware UpdateHost::device() const
+Firmware UpdateHost::device() const
 {
-    return { m_component->m_deviceVersion, m_component->m_deviceDate };
+    return { m_component->m_deviceVersion.toStdString(), m_component->m_deviceDate, true };
 }
 
-UpdateHost::Firmware UpdateHost::file() const
+Firmware UpdateHost::file() const
 {
-    return { m_component->m_fileVersion, m_component->m_fileDate };
+    return { m_component->m_fileVersion.toStdString(), m_component->m_fileDate, true };
 }
 
 juce::File UpdateHost::updFile() const

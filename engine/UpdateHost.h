@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Firmware.h"
 #include "ui/MainComponent.h"
 
 #include <memory>
@@ -45,11 +46,6 @@ public:
     bool running() const;
     double progress() const;
 
-    struct Firmware
-    {
-        juce::String version;
-        juce::uint32 date = 0;
-    };
     Firmware device() const; // valid once the version query passed
     Firmware file() const;   // valid once the file check passed
     juce::File updFile() const;

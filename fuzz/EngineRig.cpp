@@ -1,7 +1,7 @@
 #include "fuzz/EngineRig.h"
 
 #include "support/MainComponentProbe.h"
-#include "support/MessagePump.h"
+#include "engine/MessagePump.h"
 #include "updfile/UpdFileWriter.h"
 
 namespace

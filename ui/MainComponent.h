@@ -96,6 +96,7 @@ private:
     bool CheckDeviceVersion();
 
     // Update sequence (engine/MainComponentUpdateSequence.cpp)
+    void StartDeviceChecks();
     Exit RunStep (int& pause);
     bool FinishCycle (Exit exit);
     Exit Settle() const;

@@ -22,15 +22,7 @@ void MainComponent::MainButtonClicked()
             return;
         CheckUpdFile();
         if (! isFileError (m_status.load()))
-        {
-            if (m_pHidCtrl->m_connected.load() != 0)
-            {
-                m_responseEvent.reset();
-                startThread();
-            }
-            else // a controller that is there but cannot be opened is not "not connected"
-                storeStatus (m_status, m_pHidCtrl->openFailure() != 0 ? ERR_NO_ACCESS : ERR_NOT_CONNECTED);
-        }
+            StartDeviceChecks();
         UpdateDrawing();
         return;
     }

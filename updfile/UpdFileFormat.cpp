@@ -2,6 +2,7 @@
 #include "engine/UpdStatus.h"
 
 #include <array>
+#include <cstdio>
 
 namespace updfile
 {
@@ -71,6 +72,15 @@ int dateStampFault (const std::uint8_t stamp[4])
         if (stamp[i] > kDateBounds[i])
             return i;
     return -1;
+}
+
+// Hexadecimal digits, so that a byte that is no BCD still shows as it is.
+std::string dateStampText (std::uint32_t date)
+{
+    char text[16];
+    std::snprintf (text, sizeof text, "%02X%02X-%02X-%02X", (unsigned) (date >> 24) & 0xFF,
+                   (unsigned) (date >> 16) & 0xFF, (unsigned) (date >> 8) & 0xFF, (unsigned) date & 0xFF);
+    return text;
 }
 
 std::uint32_t readBigEndian32 (const std::uint8_t* p)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <cstdint>
+#include <string>
 
 // The update file: a 2 MiB memory image with a version text, a BCD date stamp
 // and a CRC-16/XMODEM. Everything here is bytes in, verdict out.
@@ -24,6 +25,9 @@ int versionTextFault (const juce::String& version);
 
 // Index of the first date stamp byte above its bound, -1 when all pass.
 int dateStampFault (const std::uint8_t stamp[4]);
+
+// A date stamp as a date: 0x20261212 -> "2026-12-12".
+std::string dateStampText (std::uint32_t date);
 
 std::uint32_t readBigEndian32 (const std::uint8_t* p);
 

@@ -9,7 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/XQueueWatch.h"
-#include "support/MessagePump.h"
+#include "engine/MessagePump.h"
 #include "support/StandaloneApp.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/MainComponentProbe.h"
-#include "support/MessagePump.h"
+#include "engine/MessagePump.h"
 #include "support/PlannedFault.h"
 #include "support/TestBytes.h"
 #include "support/TempDir.h"

@@ -4,7 +4,7 @@
 // built, Windows under Wine included.
 #include "support/InProcessPlatform.h"
 #include "support/MainComponentProbe.h"
-#include "support/MessagePump.h"
+#include "engine/MessagePump.h"
 #include "support/PlannedFault.h"
 #include "support/TempDir.h"
 #include "support/TestBytes.h"

@@ -4,7 +4,7 @@
 #include "hid/MakerIds.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
-#include "support/MessagePump.h"
+#include "engine/MessagePump.h"
 #include "support/PlannedFault.h"
 #include "support/TestBytes.h"
 

@@ -1,5 +1,8 @@
 #include "Report.h"
 
+#include "engine/UpdStatus.h"
+#include "updfile/UpdFileFormat.h"
+
 #include <juce_core/juce_core.h>
 
 namespace
@@ -10,7 +13,7 @@ juce::var firmwareVar (const Firmware& f)
         return {};
     auto* o = new juce::DynamicObject();
     o->setProperty ("version", juce::String (f.version));
-    o->setProperty ("date", juce::String (Report::dateText (f.date)));
+    o->setProperty ("date", juce::String (updfile::dateStampText (f.date)));
     return juce::var (o);
 }
 
@@ -24,7 +27,7 @@ juce::DynamicObject* event (const char* name, const std::string& location)
 
 std::string firmwareText (const Firmware& f)
 {
-    return f.known ? f.version + " (" + Report::dateText (f.date) + ")" : "unknown";
+    return f.known ? f.version + " (" + updfile::dateStampText (f.date) + ")" : "unknown";
 }
 
 std::string duration (double seconds)
@@ -39,41 +42,6 @@ std::string duration (double seconds)
 } // namespace
 
 Report::Report (Style style, std::FILE* out) : m_style (style), m_out (out) {}
-
-std::string Report::dateText (std::uint32_t bcd)
-{
-    char text[16];
-    std::snprintf (text, sizeof text, "%02X%02X-%02X-%02X", (bcd >> 24) & 0xFF, (bcd >> 16) & 0xFF, (bcd >> 8) & 0xFF,
-                   bcd & 0xFF);
-    return text;
-}
-
-std::string Report::errorText (int errorId)
-{
-    char text[16];
-    std::snprintf (text, sizeof text, "0x%04X", errorId & 0xFFFF);
-    return text;
-}
-
-std::string Report::errorMeaning (int errorId)
-{
-    switch (errorId)
-    {
-        case 0xE01: return "no update file found";
-        case 0xE02: return "the update file could not be read";
-        case 0xE03: return "the update file has the wrong size";
-        case 0xE04: return "the update file's version data are malformed";
-        case 0xE05: return "the update file's CRC does not match";
-        case 0xE11: return "the controller's version data are malformed";
-        case 0xE21: return "no controller connected";
-        case 0xE22: return "the controller's device node cannot be opened";
-        case 0xE31: case 0xE33: case 0xE34: case 0xE35: return "the controller refused";
-        case 0xE32: return "the update file could not be read for the transfer";
-        case 0xE36: return "the controller did not answer";
-        case 0xE37: return "the controller was removed";
-        default:    return "unexpected answer or state";
-    }
-}
 
 void Report::endProgressLine()
 {
@@ -103,7 +71,7 @@ void Report::found (const Found& f)
         std::fprintf (m_out, "%s  %s\n", f.location.c_str(), f.reason.c_str());
     else if (! f.file.known)
         std::fprintf (m_out, "%s  version %s  date %s\n", f.location.c_str(), f.device.version.c_str(),
-                      dateText (f.device.date).c_str());
+                      updfile::dateStampText (f.device.date).c_str());
     else
         std::fprintf (m_out, "Controller %s: firmware %s\nUpdate file %s: firmware %s\n", f.location.c_str(),
                       firmwareText (f.device).c_str(), f.filePath.c_str(), firmwareText (f.file).c_str());
@@ -121,7 +89,7 @@ void Report::foundJson (const Found& f)
     if (! f.reason.empty())
         o->setProperty ("reason", juce::String (f.reason));
     if (f.errorId != 0)
-        o->setProperty ("error_id", juce::String (errorText (f.errorId)));
+        o->setProperty ("error_id", juce::String (errorIdText (f.errorId)));
     writeJson (o);
 }
 
@@ -171,7 +139,7 @@ void Report::result (const Result& r)
         return resultJson (r);
     std::string line = (r.location.empty() ? std::string ("-") : r.location) + ": " + r.outcome;
     if (r.errorId != 0)
-        line += ": error ID " + errorText (r.errorId) + " (" + errorMeaning (r.errorId) + ")";
+        line += ": error ID " + errorIdText (r.errorId) + " (" + errorMeaning (r.errorId) + ")";
     if (r.found.known)
         line += ": firmware " + firmwareText (r.found);
     if (! r.detail.empty())
@@ -185,7 +153,7 @@ void Report::resultJson (const Result& r)
     auto* o = event ("result", r.location);
     o->setProperty ("outcome", juce::String (r.outcome));
     if (r.errorId != 0)
-        o->setProperty ("error_id", juce::String (errorText (r.errorId)));
+        o->setProperty ("error_id", juce::String (errorIdText (r.errorId)));
     o->setProperty ("exit_status", r.exitStatus);
     o->setProperty ("firmware", firmwareVar (r.found));
     if (! r.detail.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdint>
+#include "engine/Firmware.h"
+
 #include <cstdio>
 #include <string>
 
@@ -10,12 +11,6 @@ namespace juce { class DynamicObject; }
 // one line per block, with --json one JSON object per line (events "found",
 // "progress", "result"). Results and findings go to standard output,
 // warnings to standard error.
-struct Firmware
-{
-    std::string version;
-    std::uint32_t date = 0; // BCD CC YY MM DD
-    bool known = false;
-};
 
 struct Found
 {
@@ -57,10 +52,6 @@ public:
     void endProgressLine(); // before anything else is written under a bar
 
     Style style() const { return m_style; }
-
-    static std::string dateText (std::uint32_t bcd);   // 0x20261212 -> 2026-12-12
-    static std::string errorText (int errorId);        // 0xE37 -> "0x0E37"
-    static std::string errorMeaning (int errorId);
 
 private:
     void writeJson (juce::DynamicObject* object); // takes it over

@@ -3,25 +3,18 @@
 #include "ExitStatus.h"
 #include "Terminal.h"
 
+#include "engine/MessagePump.h"
 #include "hid/HidLocation.h"
 #include "hid/HidUtil.h"
+#include "hid/MakerIds.h"
 #include "updfile/UpdFileDiscovery.h"
+#include "updfile/UpdFileFormat.h"
 
 #include <algorithm>
-#include <atomic>
 #include <set>
-#include <thread>
-
-namespace juce
-{
-// JUCE's dispatcher of the platform's message loop: one message (or, on
-// Linux, descriptor event), waiting for it when none is pending.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
-constexpr int kControllerType = 1;
 constexpr int kCheckTimeoutMs = 60000; // two exchanges of at most 10 s each, with room
 constexpr int kSecondInterruptSeconds = 5;
 constexpr int kWatchPollMs = 250;
@@ -44,8 +37,8 @@ std::string queryFailureText (int status)
 {
     const bool refused = status == ERR_REFUSED_1 || status == ERR_REFUSED_2 || status == ERR_REFUSED_3
                       || status == ERR_REFUSED_4;
-    const std::string what = status == ERR_NO_RESPONSE ? "no answer" : refused ? "refused" : Report::errorMeaning (status);
-    return what + " (error ID " + Report::errorText (status) + ")";
+    const std::string what = status == ERR_NO_RESPONSE ? "no answer" : refused ? "refused" : errorMeaning (status);
+    return what + " (error ID " + errorIdText (status) + ")";
 }
 } // namespace
 
@@ -56,33 +49,6 @@ int Session::run()
     if (m_options.list)
         return list();
     return m_options.watch ? watch() : updateOne();
-}
-
-// Device reports and the update thread's redraw requests arrive as messages;
-// a ticker posts an empty one now and then so that done() is looked at again
-// when nothing arrives.
-bool Session::pumpUntil (const std::function<bool()>& done, int timeoutMs, const std::function<void()>& tick)
-{
-    std::atomic<bool> finished { false };
-    std::thread ticker ([&finished] {
-        while (! finished.load())
-        {
-            juce::MessageManager::callAsync ([] {});
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-    });
-    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
-    bool ok = done();
-    while (! ok && Clock::now() < deadline)
-    {
-        juce::dispatchNextMessageOnSystemQueue (false);
-        if (tick)
-            tick();
-        ok = done();
-    }
-    finished = true;
-    ticker.join();
-    return ok;
 }
 
 // --- Ctrl-C, SIGTERM, a closed terminal ---------------------------------------
@@ -132,7 +98,7 @@ void Session::interruptTransfer (Interrupt what)
 
 int Session::list()
 {
-    const auto attached = HidUtil::attachedControllers (kControllerType);
+    const auto attached = HidUtil::attachedControllers (kQdxVemo4DeviceType);
     if (attached.empty())
         m_report.warn ("no controller attached");
     for (const auto& controller : attached)
@@ -156,9 +122,11 @@ Found Session::query (const std::string& location)
     pumpUntil ([this] { return ! m_host->running(); }, kCheckTimeoutMs);
     const int status = m_host->status();
     if (status == UPD_IDLE)
-        f.device = deviceFirmware();
+        f.device = m_host->device();
     else if (status == ERR_NOT_CONNECTED)
-        f.reason = m_host->openFailure() != 0 ? nodeFailureText (m_host->openFailure()) : "not found";
+        f.reason = "not found";
+    else if (status == ERR_NO_ACCESS)
+        f.reason = nodeFailureText (m_host->openFailure());
     else
     {
         f.errorId = status;
@@ -192,7 +160,7 @@ bool Session::pickController (std::string& location)
         m_report.warn ("not a USB location: " + m_options.device + " (--list shows them, e.g. 1-2.3)");
         return false;
     }
-    const auto attached = HidUtil::attachedControllers (kControllerType);
+    const auto attached = HidUtil::attachedControllers (kQdxVemo4DeviceType);
     if (attached.size() == 1)
         location = attached.front().location;
     if (attached.size() <= 1)
@@ -216,7 +184,7 @@ Result Session::updateAt (const std::string& location)
     if (r.outcome.empty())
         r = transfer (where);
     if (r.outcome.empty())
-        r = verify (location, fileFirmware());
+        r = verify (location, m_host->file());
     m_host.reset();
     m_phase = Phase::Idle;
     return r;
@@ -263,11 +231,11 @@ Result Session::checkDevice (const std::string& where)
         return { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
     if (status != UPD_READY)
         return failure (where, status);
-    m_report.found ({ where, deviceFirmware(), fileFirmware(), m_host->updFile().getFullPathName().toStdString(), {}, 0 });
+    m_report.found ({ where, m_host->device(), m_host->file(), m_host->updFile().getFullPathName().toStdString(), {}, 0 });
     if (m_options.watch && upToDate())
     {
         m_host->stop();
-        return { where, "up to date", 0, kVerified, deviceFirmware(), {} };
+        return { where, "up to date", 0, kVerified, m_host->device(), {} };
     }
     return m_options.yes ? Result {} : confirm (where);
 }
@@ -288,20 +256,8 @@ Result Session::confirm (const std::string& where)
 
 bool Session::upToDate() const
 {
-    const auto device = deviceFirmware(), file = fileFirmware();
+    const auto device = m_host->device(), file = m_host->file();
     return device.date == file.date && device.version == file.version;
-}
-
-Firmware Session::deviceFirmware() const
-{
-    const auto d = m_host->device();
-    return { d.version.toStdString(), d.date, true };
-}
-
-Firmware Session::fileFirmware() const
-{
-    const auto f = m_host->file();
-    return { f.version.toStdString(), f.date, true };
 }
 
 // "Update? [y/N]" on the terminal; the answer is read as the message thread
@@ -428,9 +384,9 @@ Result Session::verify (const std::string& location, const Firmware& expected)
         return r.detail = "the controller did not come back within " + std::to_string (m_options.restartWaitSeconds) + " s", r;
     if (m_host->status() != UPD_IDLE)
         return r.errorId = m_host->status(), r.detail = "the restarted controller could not be asked", r;
-    r.found = deviceFirmware();
+    r.found = m_host->device();
     if (r.found.date != expected.date || r.found.version != expected.version)
-        return r.detail = "expected " + expected.version + " (" + Report::dateText (expected.date) + ")", r;
+        return r.detail = "expected " + expected.version + " (" + updfile::dateStampText (expected.date) + ")", r;
     return { where, "verified", 0, kVerified, r.found, {} };
 }
 
@@ -449,7 +405,7 @@ int Session::watch()
     int status = 0;
     while (! m_endAfterCurrent && ! m_interrupted)
     {
-        const auto attached = HidUtil::attachedControllers (kControllerType);
+        const auto attached = HidUtil::attachedControllers (kQdxVemo4DeviceType);
         for (auto it = handled.begin(); it != handled.end();) // unplugged: forgotten
             it = std::find (attached.begin(), attached.end(), *it) == attached.end() ? handled.erase (it) : std::next (it);
         const auto next = std::find_if (attached.begin(), attached.end(),
@@ -462,7 +418,7 @@ int Session::watch()
         const std::string location = next->location;
         const Result r = updateAt (location);
         m_report.result (r);
-        for (const auto& now : HidUtil::attachedControllers (kControllerType))
+        for (const auto& now : HidUtil::attachedControllers (kQdxVemo4DeviceType))
             if (now.location == location)
                 handled.insert (now);
         if (r.exitStatus != 0)

@@ -43,13 +43,8 @@ private:
     std::string fileWhere() const;
     bool ask();
     bool upToDate() const;
-    Firmware deviceFirmware() const;
-    Firmware fileFirmware() const;
     void showProgress (const std::string& where, Clock::time_point started, double startedAt);
     void interruptTransfer (Interrupt what);
-
-    // Dispatches the message thread until done() holds; false on time-out.
-    bool pumpUntil (const std::function<bool()>& done, int timeoutMs, const std::function<void()>& tick = {});
 
     const UpdateOptions& m_options;
     Report& m_report;

@@ -33,20 +33,14 @@ int usage (const char* problem)
     return 2;
 }
 
-juce::String dateText (std::uint32_t date)
-{
-    return juce::String::formatted ("%02x%02x-%02x-%02x", (date >> 24) & 0xFF, (date >> 16) & 0xFF,
-                                    (date >> 8) & 0xFF, date & 0xFF);
-}
-
 void printFault (const updfile::Verdict& v)
 {
     static const char* dateParts[] = { "century", "year", "month", "day" };
     static const char* versionParts[] = { "a digit", "'.'", "a digit", "a digit" };
     switch (v.code)
     {
-        case ERR_FILE_NOT_FOUND: std::printf ("the file does not exist\n"); break;
-        case ERR_FILE_READ: std::printf ("the file could not be read\n"); break;
+        case ERR_FILE_NOT_FOUND:
+        case ERR_FILE_READ: std::printf ("%s\n", errorMeaning (v.code)); break;
         case ERR_FILE_SIZE: std::printf ("the file is %lld bytes long, not %d\n", (long long) v.actualSize, updfile::kFileSize); break;
         case ERR_FILE_CRC: std::printf ("CRC mismatch: stored 0x%04X, computed 0x%04X\n", v.storedCrc, v.computedCrc); break;
         case ERR_FILE_VERSION:
@@ -66,12 +60,12 @@ int check (const char* path)
     const auto v = updfile::judgeFile (juce::File::getCurrentWorkingDirectory().getChildFile (path), updfile::kFileSize);
     if (v.code != 1)
     {
-        std::printf ("error 0x%04X\n", v.code);
+        std::printf ("error %s\n", errorIdText (v.code).c_str());
         printFault (v);
         return 1;
     }
     std::printf ("valid\nversion %s\ndate 0x%08X (%s)\ncrc stored 0x%04X computed 0x%04X\n",
-                 v.version.toRawUTF8(), v.date, dateText (v.date).toRawUTF8(), v.storedCrc, v.computedCrc);
+                 v.version.toRawUTF8(), v.date, updfile::dateStampText (v.date).c_str(), v.storedCrc, v.computedCrc);
     return 0;
 }
 
@@ -80,7 +74,7 @@ int pick (const char* dir)
     const auto chosen = updfile::pickUpdFile (juce::File::getCurrentWorkingDirectory().getChildFile (dir));
     if (chosen == juce::File())
     {
-        std::printf ("error 0x%04X\n", ERR_FILE_NOT_FOUND);
+        std::printf ("error %s\n", errorIdText (ERR_FILE_NOT_FOUND).c_str());
         return 1;
     }
     std::printf ("%s\n", chosen.getFileName().toRawUTF8());

@@ -1,25 +1,19 @@
-#pragma once
+#include "engine/MessagePump.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 namespace juce
 {
-// JUCE's own dispatcher of the Linux message loop (juce_linux_Messaging.cpp).
+// JUCE's dispatcher of the platform's message loop: one message (or, on
+// Linux, descriptor event), waiting for it when none is pending.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-// Runs the message loop on the calling (message) thread until done() holds or
-// the time is up. Device reports and messages are dispatched as they arrive:
-// runDispatchLoopUntil would sleep a millisecond whenever its queue is empty,
-// which turns every report round trip into a millisecond. A ticker posts an
-// empty message now and then so that done() is looked at again even when
-// nothing arrives.
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs, const std::function<void()>& tick)
 {
     std::atomic<bool> finished { false };
     std::thread ticker ([&finished] {
@@ -34,6 +28,8 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
     while (! ok && std::chrono::steady_clock::now() < deadline)
     {
         juce::dispatchNextMessageOnSystemQueue (false);
+        if (tick)
+            tick();
         ok = done();
     }
     finished = true;
