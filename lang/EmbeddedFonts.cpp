@@ -5,9 +5,22 @@
 #include <FontData.h>
 #include <vector>
 
+#if JUCE_WINDOWS
+ #include "lang/windows/GdiOutlineTypeface.h"
+#endif
+
 namespace
 {
 using Faces = std::vector<juce::Typeface::Ptr>;
+
+juce::Typeface::Ptr loadFace (const char* data, int size)
+{
+   #if JUCE_WINDOWS // JUCE's own face from memory loses curves and style there (see GdiOutlineTypeface)
+    return GdiOutlineTypeface::create (data, (std::size_t) size);
+   #else
+    return juce::Typeface::createSystemTypefaceFor (data, (std::size_t) size);
+   #endif
+}
 
 // Every font file of the binary data, loaded once. Each face knows its own
 // family and style from its name table, so nothing here repeats them.
@@ -18,7 +31,8 @@ Faces loadFaces()
     {
         int size = 0;
         if (const char* data = FontData::getNamedResource (FontData::namedResourceList[i], size))
-            faces.push_back (juce::Typeface::createSystemTypefaceFor (data, (size_t) size));
+            if (auto face = loadFace (data, size))
+                faces.push_back (face);
     }
     return faces;
 }

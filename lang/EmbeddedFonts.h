@@ -8,9 +8,9 @@
 // bold, and the rounded stand-in for the default typeface. lang/fonts holds
 // them and the script that makes them.
 //
-// They are what the program draws with on Linux: a desktop may lack the
-// families of the font table, or have them only in .ttc collections that
-// JUCE cannot read, and JUCE would then draw empty boxes.
+// They are what the program draws with on Linux and Windows: a desktop may
+// lack the families of the font table, or have them only in .ttc collections
+// that JUCE cannot read, and JUCE would then draw empty boxes.
 namespace EmbeddedFonts
 {
 // The embedded typeface that draws `font`: the face of its family in its

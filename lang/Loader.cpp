@@ -6,24 +6,6 @@ TxtLoader* TxtLoader::m_pinstance = nullptr;
 
 namespace
 {
-// The identifier buffer of the platform API this rule comes from held 15
-// characters: anything longer is not a language of ours.
-constexpr std::size_t kMaxIdLength = 15;
-
-// Whole-string match ignoring case; "pt-pt" comes before the plain codes.
-int matchIdentifier (const std::string& id)
-{
-    if (id.size() > kMaxIdLength)
-        return -1;
-    const juce::String text (juce::CharPointer_UTF8 (id.c_str()));
-    if (text.equalsIgnoreCase ("pt-pt"))
-        return LANG_PT;
-    for (int i = 0; i < LANG_MAX; ++i)
-        if (text.equalsIgnoreCase (plangList[i]))
-            return i;
-    return -1;
-}
-
 const juce::String* fontTable (FlgTable_t flag)
 {
     switch (flag)
@@ -77,10 +59,7 @@ LangIdTable_t TxtLoader::chkLocale()
     for (bool& enabled : m_langEnable)
         enabled = true;
 
-    for (const std::string& id : preferredLanguages (readLocaleEnv()))
-        if (const int match = matchIdentifier (id); match >= 0)
-            return static_cast<LangIdTable_t> (match);
-    return LANG_EN;
+    return firstKnownLanguage (systemPreferredLanguages());
 }
 
 void TxtLoader::setLocale (LangIdTable_t id)

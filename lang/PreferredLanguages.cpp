@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <juce_core/juce_core.h>
 
 namespace
 {
+// The identifier buffer of the platform API these rules come from held 15
+// characters: anything longer is not a language of ours.
 constexpr std::size_t kMaxIdLength = 15;
 
 std::string upper (std::string s)
@@ -29,8 +32,9 @@ bool isCLocale (const std::string& entry)
     return id.empty() || id == "C" || id == "POSIX";
 }
 
-// Simplified or traditional script for a Chinese region, empty for others.
-std::string chineseScript (const std::string& region)
+// Simplified or traditional script for a region, empty for one that is not
+// Chinese.
+std::string regionScript (const std::string& region)
 {
     const std::string r = upper (region);
     if (r.empty() || r == "CN" || r == "SG")
@@ -38,6 +42,20 @@ std::string chineseScript (const std::string& region)
     if (r == "TW" || r == "HK" || r == "MO")
         return "zh-Hant";
     return {};
+}
+
+// The script of a Chinese identifier from what follows "zh-": the script it
+// names ("Hant-TW"), else its region's ("TW"), else simplified ("").
+std::string chineseScript (const std::string& subtags)
+{
+    const std::string first = subtags.substr (0, subtags.find ('-'));
+    if (upper (first) == "HANS")
+        return "zh-Hans";
+    if (upper (first) == "HANT")
+        return "zh-Hant";
+    if (first.size() == 4 && first.size() < subtags.size())
+        return regionScript (subtags.substr (5)); // another script, then the region
+    return regionScript (first);
 }
 
 void addEntry (const std::string& entry, std::vector<std::string>& out)
@@ -54,7 +72,7 @@ void addEntry (const std::string& entry, std::vector<std::string>& out)
     if (upper (bare) == "ZH")
     {
         const std::string script = chineseScript (dash == std::string::npos ? "" : id.substr (dash + 1));
-        if (! script.empty())
+        if (! script.empty() && script != id)
             out.push_back (script);
     }
     out.push_back (bare);
@@ -96,4 +114,28 @@ std::vector<std::string> preferredLanguages (const LocaleEnv& env)
     }
     addEntry (locale, out);
     return out;
+}
+
+std::vector<std::string> preferredLanguages (const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    for (const std::string& name : names)
+        addEntry (name, out);
+    return out;
+}
+
+LangIdTable_t firstKnownLanguage (const std::vector<std::string>& ids)
+{
+    for (const std::string& id : ids)
+    {
+        if (id.size() > kMaxIdLength)
+            continue;
+        const juce::String text (juce::CharPointer_UTF8 (id.c_str()));
+        if (text.equalsIgnoreCase ("pt-pt"))
+            return LANG_PT;
+        for (int i = 0; i < LANG_MAX; ++i)
+            if (text.equalsIgnoreCase (plangList[i]))
+                return static_cast<LangIdTable_t> (i);
+    }
+    return LANG_EN;
 }

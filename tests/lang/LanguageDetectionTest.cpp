@@ -46,6 +46,8 @@ LangIdTable_t detectUnder (const EnvCase& e)
 }
 }
 
+// Windows takes the user's languages from Windows itself (below).
+#if ! JUCE_WINDOWS
 TEST (LanguageDetection, LanguageFollowsTheEnvironment)
 {
     const struct
@@ -87,6 +89,57 @@ TEST (LanguageDetection, LanguageFollowsTheEnvironment)
     for (const auto& c : cases)
         EXPECT_EQ (detectUnder (c.env), c.expected) << describe (c.env);
 }
+#endif
+
+// The user's display languages as Windows names them, most preferred first.
+TEST (LanguageDetection, LanguageFollowsTheWindowsNames)
+{
+    using Names = std::vector<std::string>;
+    const struct
+    {
+        Names names;
+        LangIdTable_t expected;
+    } cases[] = {
+        { { "ja-JP" }, LANG_JA },
+        { { "ru-RU", "en-US" }, LANG_RU },
+        { { "zh-Hant-TW" }, LANG_ZH_HANT },
+        { { "zh-Hans-HK" }, LANG_ZH_HANS },  // the script named beats the region's
+        { { "zh-Hant" }, LANG_ZH_HANT },
+        { { "zh-CN" }, LANG_ZH_HANS },
+        { { "zh-SG" }, LANG_ZH_HANS },
+        { { "zh-TW" }, LANG_ZH_HANT },
+        { { "zh-HK" }, LANG_ZH_HANT },
+        { { "zh-MO" }, LANG_ZH_HANT },
+        { { "zh" }, LANG_ZH_HANS },
+        { { "pt-BR" }, LANG_PT },
+        { { "pt-PT" }, LANG_PT },
+        { { "ko-KR", "ja-JP" }, LANG_KO },
+        { { "nb-NO", "de-DE" }, LANG_DE },   // not ours: the next one counts
+        { { "nb-NO", "sv-SE" }, LANG_EN },
+        { { "xx-Yyyy-ZZ" }, LANG_EN },
+        { { "", "fr-CA" }, LANG_FR },
+        { { "FR-fr" }, LANG_FR },
+        { { "ja-JP-x-averyverylongname", "nl-NL" }, LANG_NL }, // longer than 15: nothing
+        { {}, LANG_EN },
+    };
+    for (const auto& c : cases)
+    {
+        std::string all;
+        for (const auto& n : c.names)
+            all += "\"" + n + "\" ";
+        EXPECT_EQ (firstKnownLanguage (preferredLanguages (c.names)), c.expected) << all;
+    }
+}
+
+TEST (LanguageDetection, PreferredListOfWindowsNames)
+{
+    using List = std::vector<std::string>;
+    EXPECT_EQ (preferredLanguages (List { "zh-Hant-TW", "en-US" }), (List { "zh-Hant-TW", "zh-Hant", "zh", "en-US", "en" }));
+    EXPECT_EQ (preferredLanguages (List { "zh-CN" }), (List { "zh-CN", "zh-Hans", "zh" }));
+    EXPECT_EQ (preferredLanguages (List { "zh-Hant" }), (List { "zh-Hant", "zh" }));
+    EXPECT_EQ (preferredLanguages (List { "pt-BR", "ja" }), (List { "pt-BR", "pt", "ja" }));
+    EXPECT_EQ (preferredLanguages (List {}), List {});
+}
 
 TEST (LanguageDetection, PreferredListOfAnEnvironment)
 {
@@ -102,6 +155,7 @@ TEST (LanguageDetection, PreferredListOfAnEnvironment)
         { { "", "", "", "zh_MO" }, { "zh-MO", "zh-Hant", "zh" } },
         { { "", "", "", "zh_sg" }, { "zh-sg", "zh-Hans", "zh" } },
         { { "zh", "", "", "en" }, { "zh-Hans", "zh", "en" } },
+        { { "zh_Hant_TW", "", "", "en" }, { "zh-Hant-TW", "zh-Hant", "zh", "en" } },
         { { "C:POSIX::ja", "", "", "en_US" }, { "ja", "en-US", "en" } },
         { { "ja_JAPANESEREGION1:de", "", "", "en" }, { "de", "en" } },
         { { "", "", "it_IT", "fr_FR" }, { "it-IT", "it" } },
