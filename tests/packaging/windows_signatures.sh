@@ -38,7 +38,8 @@ while read -r file offset; do
     [ "$offset" = middle ] && offset=$(($(stat -c %s "$file") / 2))
     cp "$file" "$WORK/changed.exe"
     change_byte "$WORK/changed.exe" "$offset"
-    if cmp -s "$file" "$WORK/changed.exe"; then fail "$name: the byte at $offset was not changed"
+    if ! verify "$file"; then fail "$name does not verify even unchanged"
+    elif cmp -s "$file" "$WORK/changed.exe"; then fail "$name: the byte at $offset was not changed"
     elif verify "$WORK/changed.exe"; then fail "$name with the byte at $offset changed still verifies"
     else pass "$name with the byte at $offset changed fails verification"; fi
 done <<CASES
