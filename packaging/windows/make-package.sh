@@ -79,7 +79,7 @@ files_nsh() {
     printf '%s\n' '!macroend'
 }
 windows_path() { printf '%s' "$1" | tr / '\\'; }
-windows_folder() {  # windows_folder PATH: "\\sub" for sub/file, "" for file
+windows_folder() {  # windows_folder PATH: "\sub" for sub/file, "" for file
     case "$1" in */*) printf '\\%s' "$(windows_path "${1%/*}")" ;; esac
 }
 
