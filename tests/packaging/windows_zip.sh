@@ -8,6 +8,7 @@
 set -u
 SRC="$1"; PKG="$2"; VERSION="$3"
 [ -f "$PKG/made" ] || { echo "SKIP: no Windows package (packaging_windows_package makes it, or says why not)"; exit 77; }
+command -v unzip >/dev/null 2>&1 || { echo "SKIP: unzip is not installed (make deps installs it)"; exit 77; }
 . "$SRC/tests/packaging/common.sh"
 NAME="qdxvemo4-updater-$VERSION-windows-x64"
 ZIP="$PKG/signed/$NAME.zip"
