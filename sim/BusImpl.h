@@ -4,6 +4,8 @@
 #include "sim/SysfsChain.h"
 #include "sim/VirtualBus.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -33,6 +35,7 @@ struct BusSlot
     long unsolicitedLeft = 0;              // copies still to send; -1 until stopped
     bool unsolicitedWriting = false;       // one is on its way into the node
     long unsolicitedSent = 0;
+    long lastAnswerFrame = -1; // the frame of the latest answer (frame pacing); service thread only
 };
 
 struct VirtualBus::Impl
@@ -53,6 +56,8 @@ struct VirtualBus::Impl
     bool treeOpen = false;  // every user may reach the testbed's files and sockets (openToEveryone)
     bool answerIoctls = false; // nodes made from now on answer the hidraw ioctls
     std::function<void()> leaving, back; // restart hooks, on the service thread
+    std::atomic<int> frameUs { 0 };      // frame pacing (setFramePacing); 0: answers go at once
+    const std::chrono::steady_clock::time_point frameEpoch = std::chrono::steady_clock::now(); // frame 0 begins
 
     BusSlot& slot (int id) const;
     void attach (BusSlot& s);  // mutex held: builds sysfs and the node, "add" uevents
@@ -67,6 +72,9 @@ struct VirtualBus::Impl
 bool writeAll (int fd, const std::uint8_t* data, std::size_t len, int wakeFd);
 // Waits ms milliseconds; false when woken to stop.
 bool pause (int ms, int wakeFd);
+// With frame pacing, waits for the frame this controller's next answer may
+// go out in; false when woken to stop.
+bool awaitAnswerFrame (VirtualBus::Impl& bus, BusSlot& s);
 // On the service thread: a burst of queued reports that answer nothing, each
 // whole. False when woken to stop.
 bool writeUnsolicited (VirtualBus::Impl& bus, BusSlot& s);

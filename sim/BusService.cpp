@@ -1,6 +1,7 @@
 #include "sim/BusImpl.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -50,10 +51,10 @@ static void waitDrained (const BusSlot& s, int timeoutMs, int wakeFd)
             return;
 }
 
-static bool sendAnswers (const Simulator::Reaction& r, BusSlot& s)
+static bool sendAnswers (VirtualBus::Impl& bus, const Simulator::Reaction& r, BusSlot& s)
 {
     for (const auto& a : r.answers) // one write per report: one host read each
-        if (! writeAll (s.masterFd, a.data(), a.size(), s.wake[0]))
+        if (! awaitAnswerFrame (bus, s) || ! writeAll (s.masterFd, a.data(), a.size(), s.wake[0]))
             return false;
     return true;
 }
@@ -91,7 +92,7 @@ static bool react (VirtualBus::Impl& bus, BusSlot& s, const std::uint8_t* report
     }
     if (r.delayMs > 0 && ! pause (r.delayMs, s.wake[0]))
         return false;
-    if (! r.leaveBefore && ! sendAnswers (r, s))
+    if (! r.leaveBefore && ! sendAnswers (bus, r, s))
         return false;
     if (r.leaveBefore || r.leaveAfter)
     {
@@ -148,6 +149,62 @@ void VirtualBus::Impl::serve (BusSlot& s)
             return;
     }
 }
+
+// --- Frame pacing ---------------------------------------------------------
+
+namespace
+{
+using FrameClock = std::chrono::steady_clock;
+
+// Sleeps on the clock, not in a loop that watches it: ppoll takes the time
+// to the boundary to the microsecond, and the wake descriptor ends it early.
+bool sleepUntil (FrameClock::time_point when, int wakeFd)
+{
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds> (when - FrameClock::now()).count();
+        if (left <= 0)
+            return true;
+        const timespec timeout { time_t (left / 1000000000), long (left % 1000000000) };
+        pollfd p { wakeFd, POLLIN, 0 };
+        const int n = ppoll (&p, 1, &timeout, nullptr);
+        if (n > 0)
+            return false;
+        if (n < 0 && errno != EINTR)
+            return true;
+    }
+}
+
+long frameAt (const VirtualBus::Impl& bus, FrameClock::time_point t, int frameUs)
+{
+    return (long) (std::chrono::duration_cast<std::chrono::microseconds> (t - bus.frameEpoch).count() / frameUs);
+}
+} // namespace
+
+// An answer goes out at the start of the frame after the one its request
+// came in, and never in the frame of this controller's previous answer.
+bool awaitAnswerFrame (VirtualBus::Impl& bus, BusSlot& s)
+{
+    const int frameUs = bus.frameUs.load();
+    if (frameUs <= 0)
+        return true;
+    const long frame = std::max (frameAt (bus, FrameClock::now(), frameUs) + 1, s.lastAnswerFrame + 1);
+    s.lastAnswerFrame = frame;
+    return sleepUntil (bus.frameEpoch + std::chrono::microseconds ((long long) frame * frameUs), s.wake[0]);
+}
+
+void VirtualBus::setFramePacing (int frameUs)
+{
+    m_impl->frameUs.store (std::max (0, frameUs));
+}
+
+long VirtualBus::frameNow() const
+{
+    const int frameUs = m_impl->frameUs.load();
+    return frameUs > 0 ? frameAt (*m_impl, FrameClock::now(), frameUs) : 0;
+}
+
+// --- Queries ------------------------------------------------------------------
 
 std::string VirtualBus::nodePath (int id) const
 {

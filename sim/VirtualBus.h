@@ -95,6 +95,15 @@ public:
     // having its mode before the device is announced, as udev orders it.
     void openToEveryone (bool nodesToo);
 
+    // Full-speed USB: each controller's answer waits for the next boundary
+    // of a frame of frameUs microseconds (1000 on the wire), one answer per
+    // controller per frame; controllers share the frames. 0, the default,
+    // sends answers at once. Requests and unsolicited reports are not paced.
+    void setFramePacing (int frameUs);
+    // The frame the bus's clock is in now, counted from the bus's creation;
+    // 0 without pacing.
+    long frameNow() const;
+
     bool isPlugged (int id) const;
     int plugCount (int id) const; // how often the device has appeared on the bus
 

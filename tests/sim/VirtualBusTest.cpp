@@ -117,6 +117,38 @@ TEST (VirtualBus, NodeExchangesReportsWhateverTheWriteSizes)
     });
 }
 
+// Full-speed pacing, counted in the bus's frames: requests written all at
+// once are answered one a frame each, and two controllers answer in the same
+// frames rather than taking turns (which would need eight).
+TEST (VirtualBus, FramePacingHoldsEachControllerToOneAnswerAFrame)
+{
+    constexpr int kFrameUs = 100000, kRequests = 4;
+    VirtualBus bus;
+    Simulator first, second;
+    UsbPlace otherPort;
+    otherPort.devpath = "3";
+    const int ids[2] = { bus.plugController (first), bus.plugController (second, otherPort) };
+    bus.setFramePacing (kFrameUs);
+    hostside::Node a (bus.nodePath (ids[0])), b (bus.nodePath (ids[1]));
+    ASSERT_TRUE (a.isOpen() && b.isOpen());
+    Bytes burst;
+    for (int i = 0; i < kRequests; ++i)
+    {
+        const Bytes body = frame ({ 0xF0, 0x00 });
+        burst.push_back (0);
+        burst.insert (burst.end(), body.begin(), body.end());
+    }
+    const long start = bus.frameNow();
+    ASSERT_TRUE (a.write (burst) && b.write (burst));
+    for (hostside::Node* node : { &a, &b })
+        for (int k = 0; k < kRequests; ++k)
+        {
+            ASSERT_EQ (node->read (kWait), frame ({ 0xF0, 0x80 }));
+            EXPECT_GE (bus.frameNow(), start + 1 + k) << "answer " << k << " came before its frame";
+        }
+    EXPECT_LT (bus.frameNow(), start + 2 * kRequests) << "the controllers took turns instead of sharing frames";
+}
+
 TEST (VirtualBus, UnplugAndPlugAgainSendUevents)
 {
     VirtualBus bus;

@@ -29,6 +29,9 @@ const char* const kSimUsage =
     "                      on SIGUSR1 to this tool or after --plug-after\n"
     "  --plug-after MS     plug the controller in MS milliseconds after start\n"
     "  --restart-delay MS  time the controller stays away when it restarts\n"
+    "  --frame-us US       hold each answer to the next boundary of a frame of US\n"
+    "                      microseconds, one answer a frame, as full-speed USB\n"
+    "                      does with 1000; 0 (default): answers go at once\n"
     "  --user-access       every user may open the controller's node, as the\n"
     "                      udev rule lets the user at the desktop; otherwise only\n"
     "                      root may, as on a computer without the rule (COMMAND\n"
@@ -110,6 +113,8 @@ bool takeOption (const std::string& name, const char* value, SimOptions& o, std:
         return parseCount (value, o.plugAfterMs) || (error = "bad --plug-after value", false);
     if (name == "--restart-delay")
         return parseCount (value, o.restartDelayMs) || (error = "bad --restart-delay value", false);
+    if (name == "--frame-us")
+        return parseCount (value, o.frameUs) || (error = "bad --frame-us value", false);
     if (name == "--fault")
     {
         sim::Fault f;
@@ -125,7 +130,7 @@ bool takeOption (const std::string& name, const char* value, SimOptions& o, std:
 bool takesValue (const std::string& name)
 {
     for (const char* n : { "--date", "--version", "--from", "--expect", "--busy", "--fault", "--plug-after",
-                           "--restart-delay" })
+                           "--restart-delay", "--frame-us" })
         if (name == n)
             return true;
     return false;

@@ -21,6 +21,7 @@ struct SimOptions
     bool userAccess = false; // every user may open the node, as the udev rule gives it
     int plugAfterMs = -1;
     int restartDelayMs = 0;
+    int frameUs = 0; // answers held to frame boundaries (VirtualBus::setFramePacing)
     std::vector<std::string> command;
 };
 

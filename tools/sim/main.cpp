@@ -113,6 +113,7 @@ int run (const SimOptions& o, const sigset_t& signals)
     const std::uint32_t dateBefore = s.flashDate();
     sim::VirtualBus bus;
     bus.setRestartDelay (o.restartDelayMs);
+    bus.setFramePacing (o.frameUs);
     bus.answerIoctls (true); // as a hidraw node does: Wine's HID bus takes only a node that answers them
     bus.openToEveryone (o.userAccess);
     int id = 0;
