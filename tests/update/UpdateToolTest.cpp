@@ -3,13 +3,14 @@
 #include "ToolProcess.h"
 #include "support/ControllerBench.h"
 #include "support/TempDir.h"
+#include "support/UpdFileFixtures.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
-#include "updfile/UpdFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -57,6 +58,16 @@ std::vector<juce::var> events (const std::vector<juce::var>& all, const char* na
 }
 
 std::string str (const juce::var& v) { return v.toString().toStdString(); }
+
+// Where the first event of this kind (and, given one, of this controller)
+// stands among all; all.size() when none.
+size_t firstAt (const std::vector<juce::var>& all, const char* event, const std::string& location = {})
+{
+    for (size_t i = 0; i < all.size(); ++i)
+        if (str (all[i]["event"]) == event && (location.empty() || str (all[i]["location"]) == location))
+            return i;
+    return all.size();
+}
 } // namespace
 
 // Controllers plugged at bus 1, ports 2, 3, 4, ... and an update file of
@@ -70,8 +81,7 @@ protected:
 
     void SetUp() override
     {
-        const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
-        file = updfile::makeUpdFile ("1.23", stamp, 11);
+        file = validUpdBytes (11);
         updFile = folder.file ("qdxvemo4__v101.bin");
         updFile.replaceWithData (file.data(), file.size());
     }
@@ -586,6 +596,8 @@ TEST_F (UpdateToolTest, UsageErrors)
         { "--yes", "--frobnicate" },      // unknown option
         { "--watch" },                    // --watch without --yes
         { "--yes", "--device", "usb7" },  // not a location
+        { "--yes", "--parallel", "2" },   // --parallel without --watch
+        { "--all", "--device", "1-2" },   // --all takes every controller
     };
     for (const auto& args : cases)
     {
@@ -626,4 +638,135 @@ TEST_F (UpdateToolTest, UpdateFileBesideTheExecutableOrNamed)
             << "the line names the file refused: " << p.out();
     }
     EXPECT_EQ (counters (id).restarts, 1) << "only the update with the file beside the executable";
+}
+
+// --- many controllers at once ------------------------------------------------
+
+// --all: each controller in a worker of its own. A refused checksum and a
+// controller unplugged during its transfer touch no other update; the exit
+// status is the first failure's in port order, and every line names its
+// controller.
+TEST_F (UpdateToolTest, AllUpdatesEachControllerAndTheFirstFailureGivesTheStatus)
+{
+    const int ids[] = { plug ("2"), plug ("3", 0x20250101, "1.00", { "checksum#2:refuse=2" }),
+                        plug ("4", 0x20250101, "1.00", { "data#200:leave-before" }), plug ("5") };
+    ToolProcess p (toolWithFile ({ "--all", "--yes", "--json" }));
+    ASSERT_EQ (p.wait (kRunMs), 51) << p.out() << p.err();
+
+    struct Expected
+    {
+        const char* location;
+        const char* outcome;
+        const char* errorId;
+        int exit, restarts;
+    };
+    const Expected expected[] = { { "1-2", "verified", "", 0, 1 }, { "1-3", "failed", "0x0E33", 51, 0 },
+                                  { "1-4", "failed", "0x0E37", 55, 0 }, { "1-5", "verified", "", 0, 1 } };
+    const auto all = jsonLines (p.out());
+    ASSERT_FALSE (all.empty());
+    for (const auto& e : all)
+        EXPECT_TRUE (e.hasProperty ("location")) << juce::JSON::toString (e, true);
+    const auto& summary = all.back();
+    ASSERT_EQ (str (summary["event"]), "summary");
+    EXPECT_EQ ((int) summary["exit_status"], 51);
+    ASSERT_EQ (summary["controllers"].size(), 4);
+    const auto results = events (all, "result");
+    ASSERT_EQ (results.size(), 4u) << p.out();
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const Expected& x = expected[i];
+        SCOPED_TRACE (x.location);
+        const auto result = std::find_if (results.begin(), results.end(),
+                                          [&x] (const juce::var& r) { return str (r["location"]) == x.location; });
+        ASSERT_NE (result, results.end());
+        EXPECT_EQ (str ((*result)["outcome"]), x.outcome);
+        EXPECT_EQ (str ((*result)["error_id"]), x.errorId);
+        EXPECT_EQ (str (summary["controllers"][(int) i]["location"]), x.location) << "port order";
+        EXPECT_EQ ((int) summary["controllers"][(int) i]["exit_status"], x.exit);
+        EXPECT_EQ (counters (ids[i]).restarts, x.restarts);
+        EXPECT_EQ (count (ids[i], sim::RequestKind::EndOfUpdate), x.restarts);
+    }
+    EXPECT_LT (firstAt (all, "progress", "1-5"), firstAt (all, "result")) << "the controllers were updated side by side";
+}
+
+// --watch --parallel 3: controllers plugged in one after another are each
+// taken as they come, three at a time; the fourth waits for a place.
+TEST_F (UpdateToolTest, WatchParallelTakesUpToThreeAtOnce)
+{
+    ToolProcess p (toolWithFile ({ "--watch", "--yes", "--parallel", "3", "--json" }));
+    ASSERT_TRUE (p.waitForError ("waiting for controllers", 10000)) << p.err();
+    std::vector<int> ids;
+    for (int port = 2; port <= 5; ++port)
+    {
+        const std::string location = "1-" + std::to_string (port);
+        ids.push_back (plug (std::to_string (port), 0x20250101, "1.00", {}, port < 5 ? 3 : 0));
+        if (port == 5)
+            break;
+        ASSERT_TRUE (p.waitForOutput ("\"event\": \"progress\", \"location\": \"" + location + "\"", kRunMs))
+            << p.out() << p.err();
+    }
+    ASSERT_TRUE (p.waitForOutputCount ("\"event\": \"result\"", 4, kRunMs)) << p.out() << p.err();
+    p.interrupt();
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+
+    const auto all = jsonLines (p.out());
+    const size_t firstResult = firstAt (all, "result");
+    EXPECT_LT (firstAt (all, "progress", "1-4"), firstResult) << "three under way at once";
+    EXPECT_GT (firstAt (all, "found", "1-5"), firstResult) << "the fourth waited for a place";
+    const auto results = events (all, "result");
+    ASSERT_EQ (results.size(), 4u);
+    for (const auto& r : results)
+        EXPECT_EQ (str (r["outcome"]), "verified") << str (r["location"]);
+    for (int id : ids)
+        EXPECT_EQ (counters (id).restarts, 1);
+}
+
+// On a terminal: every controller's versions, one question for all, a
+// progress line per controller redrawn in place, and a summary. One Ctrl-C
+// during the transfers only warns: they go on to the end.
+TEST_F (UpdateToolTest, AllOnATerminalAsksOnceDrawsALineEachAndCtrlCOnceWarns)
+{
+    const int ids[] = { plug ("2", 0x20250101, "1.00", {}, 3), plug ("3", 0x20250101, "1.00", {}, 3) };
+    ToolProcess p (toolWithFile ({ "--all" }), ToolProcess::Mode::Terminal);
+    ASSERT_TRUE (p.waitForOutput ("Update these 2 controllers? [y/N]", 30000)) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("Controller 1-2: firmware 1.00"), std::string::npos) << p.out();
+    EXPECT_NE (p.out().find ("Controller 1-3: firmware 1.00"), std::string::npos) << p.out();
+    p.type ("y\n");
+    ASSERT_TRUE (p.waitForOutput ("block 2/5", kRunMs)) << p.out() << p.err();
+    p.interrupt();
+    ASSERT_TRUE (p.waitForError ("Press Ctrl-C again within 5 seconds", 5000)) << p.err();
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("\033[2A"), std::string::npos) << "two lines redrawn in place";
+    EXPECT_NE (p.out().find ("1-2        ["), std::string::npos);
+    EXPECT_NE (p.out().find ("1-3        ["), std::string::npos);
+    EXPECT_NE (p.out().find ("Summary: 2 of 2 controllers updated and verified"), std::string::npos) << p.out();
+    for (int id : ids)
+    {
+        EXPECT_EQ (count (id, sim::RequestKind::UpdateStart), 1);
+        EXPECT_EQ (counters (id).restarts, 1);
+    }
+}
+
+// A second Ctrl-C within 5 s stops every controller's transfer, as closing
+// the window does: none gets the end-of-update request.
+TEST_F (UpdateToolTest, CtrlCTwiceDuringAllStopsEveryController)
+{
+    const int ids[] = { plug ("2", 0x20250101, "1.00", {}, 3), plug ("3", 0x20250101, "1.00", {}, 3) };
+    ToolProcess p (toolWithFile ({ "--all", "--yes", "--json" }));
+    for (const char* location : { "1-2", "1-3" })
+        ASSERT_TRUE (p.waitForOutput (std::string ("\"location\": \"") + location + "\", \"image\": 0, \"block\": 2", kRunMs))
+            << p.out() << p.err();
+    p.interrupt();
+    ASSERT_TRUE (p.waitForError ("Press Ctrl-C again within 5 seconds", 5000)) << p.err();
+    p.interrupt();
+    ASSERT_EQ (p.wait (kRunMs), 130) << p.out() << p.err();
+    const auto results = events (jsonLines (p.out()), "result");
+    ASSERT_EQ (results.size(), 2u) << p.out();
+    for (const auto& r : results)
+        EXPECT_EQ (str (r["outcome"]), "interrupted");
+    for (int id : ids)
+    {
+        EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), 0);
+        EXPECT_EQ (counters (id).restarts, 0);
+    }
 }

@@ -65,7 +65,7 @@ void Report::writeJson (juce::DynamicObject* object)
 void Report::found (const Found& f)
 {
     endProgressLine();
-    if (m_style == Style::Json)
+    if (json())
         return foundJson (f);
     if (! f.reason.empty())
         std::fprintf (m_out, "%s  %s\n", f.location.c_str(), f.reason.c_str());
@@ -99,10 +99,13 @@ void Report::progress (const Progress& p)
                               + std::to_string (p.blocks);
     if (m_style == Style::Terminal)
         return progressBar (p, where);
-    if (where == m_lastBlock) // one line per block
+    // One line per block and controller; a worker's at every percent, for
+    // the progress lines of the command that runs it.
+    const std::string step = m_style == Style::Worker ? where + std::to_string ((int) (p.fraction * 100.0)) : where;
+    if (step == m_lastBlock[p.location])
         return;
-    m_lastBlock = where;
-    if (m_style == Style::Json)
+    m_lastBlock[p.location] = step;
+    if (json())
         return progressJson (p);
     std::fprintf (m_out, "%s  %3d%%  %s  %s left\n", p.location.c_str(), (int) (p.fraction * 100.0), where.c_str(),
                   duration (p.secondsLeft).c_str());
@@ -134,8 +137,8 @@ void Report::progressJson (const Progress& p)
 void Report::result (const Result& r)
 {
     endProgressLine();
-    m_lastBlock.clear();
-    if (m_style == Style::Json)
+    m_lastBlock.erase (r.location);
+    if (json())
         return resultJson (r);
     std::string line = (r.location.empty() ? std::string ("-") : r.location) + ": " + r.outcome;
     if (r.errorId != 0)
@@ -158,5 +161,40 @@ void Report::resultJson (const Result& r)
     o->setProperty ("firmware", firmwareVar (r.found));
     if (! r.detail.empty())
         o->setProperty ("detail", juce::String (r.detail));
+    writeJson (o);
+}
+
+void Report::summary (const std::vector<Result>& results, int exitStatus)
+{
+    endProgressLine();
+    if (json())
+        return summaryJson (results, exitStatus);
+    size_t verified = 0;
+    std::string each;
+    for (const Result& r : results)
+    {
+        verified += r.exitStatus == 0;
+        each += "\n  " + r.location + ": " + r.outcome + (r.errorId != 0 ? " (error ID " + errorIdText (r.errorId) + ")" : "");
+    }
+    std::fprintf (m_out, "Summary: %zu of %zu controllers updated and verified%s\n", verified, results.size(), each.c_str());
+    std::fflush (m_out);
+}
+
+void Report::summaryJson (const std::vector<Result>& results, int exitStatus)
+{
+    auto* o = event ("summary", "");
+    juce::Array<juce::var> controllers;
+    for (const Result& r : results)
+    {
+        auto* c = new juce::DynamicObject();
+        c->setProperty ("location", juce::String (r.location));
+        c->setProperty ("outcome", juce::String (r.outcome));
+        if (r.errorId != 0)
+            c->setProperty ("error_id", juce::String (errorIdText (r.errorId)));
+        c->setProperty ("exit_status", r.exitStatus);
+        controllers.add (juce::var (c));
+    }
+    o->setProperty ("controllers", controllers);
+    o->setProperty ("exit_status", exitStatus);
     writeJson (o);
 }

@@ -3,7 +3,9 @@
 #include "engine/Firmware.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace juce { class DynamicObject; }
 
@@ -42,26 +44,33 @@ struct Result
 class Report
 {
 public:
-    enum class Style { Terminal, Lines, Json };
+    // Worker: JSON lines for the command that runs this one as a worker
+    // (Worker.h), with a progress line at every percent, not every block.
+    enum class Style { Terminal, Lines, Json, Worker };
     explicit Report (Style style, std::FILE* out = stdout);
 
     void found (const Found& f);
     void progress (const Progress& p);
     void result (const Result& r);
+    // The end of --all: each controller's outcome, in port order, and the
+    // command's exit status.
+    void summary (const std::vector<Result>& results, int exitStatus);
     void warn (const std::string& text);
     void endProgressLine(); // before anything else is written under a bar
 
     Style style() const { return m_style; }
 
 private:
+    bool json() const { return m_style == Style::Json || m_style == Style::Worker; }
     void writeJson (juce::DynamicObject* object); // takes it over
     void foundJson (const Found& f);
     void progressBar (const Progress& p, const std::string& where);
     void progressJson (const Progress& p);
     void resultJson (const Result& r);
+    void summaryJson (const std::vector<Result>& results, int exitStatus);
 
     Style m_style;
     std::FILE* m_out;
     bool m_barShown = false;
-    std::string m_lastBlock; // the block a line was last written for
+    std::map<std::string, std::string> m_lastBlock; // by location: the block a line was last written for
 };

@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "ExitStatus.h"
+#include "Question.h"
 #include "Terminal.h"
 
 #include "engine/MessagePump.h"
@@ -11,13 +12,11 @@
 #include "updfile/UpdFileFormat.h"
 
 #include <algorithm>
-#include <set>
 
 namespace
 {
 constexpr int kCheckTimeoutMs = 60000; // two exchanges of at most 10 s each, with room
 constexpr int kSecondInterruptSeconds = 5;
-constexpr int kWatchPollMs = 250;
 constexpr int kLookAgainMs = 1000; // a restarted controller not heard of: list the bus again
 using namespace exitstatus;
 
@@ -48,7 +47,31 @@ int Session::run()
 {
     if (m_options.list)
         return list();
-    return m_options.watch ? watch() : updateOne();
+    if (m_options.worker)
+        m_orders = std::make_unique<TypedLine>();
+    return updateOne();
+}
+
+// --worker: what the command that runs this one says, as the message thread
+// sees it come: the answer to the question, or "stop". Its end (it has gone)
+// counts as a closed terminal.
+void Session::takeOrders()
+{
+    if (m_orders == nullptr || ! m_orders->arrived())
+        return;
+    const std::string order = m_orders->text();
+    m_orders = order.empty() ? nullptr : std::make_unique<TypedLine>();
+    if (order == "stop")
+        stopNow();
+    else if (order.empty())
+        interrupt (Interrupt::Hangup);
+    else
+        m_answer = order;
+}
+
+bool Session::pump (const std::function<bool()>& done, int timeoutMs, const std::function<void()>& tick)
+{
+    return pumpUntil ([&] { return takeOrders(), done(); }, timeoutMs, tick);
 }
 
 // --- Ctrl-C, SIGTERM, a closed terminal ---------------------------------------
@@ -61,16 +84,16 @@ int Session::run()
 // before it, the command stops.
 void Session::interrupt (Interrupt what)
 {
-    if (m_options.watch)
-        m_endAfterCurrent = true;
-    if (m_options.watch && m_phase == Phase::Idle)
-        return; // between controllers: the watch just ends
     if (what == Interrupt::Hangup && (m_phase == Phase::Transfer || m_phase == Phase::Verifying))
         return m_report.warn (terminal::goneTerminalWarning());
-    if (m_phase == Phase::Transfer)
+    if (m_phase == Phase::Transfer && ! m_options.worker)
         return interruptTransfer (what);
-    if (m_phase == Phase::Verifying && m_options.watch)
-        return; // the update is done; its result still comes
+    stopNow();
+}
+
+// As the window's quit: the engine sends nothing more.
+void Session::stopNow()
+{
     m_interrupted = true;
     if (m_host != nullptr && m_phase != Phase::Verifying)
         m_host->stop();
@@ -82,16 +105,11 @@ void Session::interruptTransfer (Interrupt what)
 {
     const auto now = Clock::now();
     if (m_armed && now - m_armedAt <= std::chrono::seconds (kSecondInterruptSeconds))
-    {
-        m_interrupted = true;
-        m_host->stop();
-        return;
-    }
+        return stopNow();
     m_armed = true;
     m_armedAt = now;
     m_report.warn (std::string ("stopping now leaves the controller needing the update again. ")
-                   + (what == Interrupt::Terminate ? "Send SIGTERM" : "Press Ctrl-C") + " again within 5 seconds to stop"
-                   + (m_options.watch ? "; otherwise the watch ends after this controller." : "."));
+                   + (what == Interrupt::Terminate ? "Send SIGTERM" : "Press Ctrl-C") + " again within 5 seconds to stop.");
 }
 
 // --- --list -----------------------------------------------------------------
@@ -119,7 +137,7 @@ Found Session::query (const std::string& location)
     m_host = std::make_unique<UpdateHost> (location);
     m_phase = Phase::Checking;
     m_host->queryDevice();
-    pumpUntil ([this] { return ! m_host->running(); }, kCheckTimeoutMs);
+    pump ([this] { return ! m_host->running(); }, kCheckTimeoutMs);
     const int status = m_host->status();
     if (status == UPD_IDLE)
         f.device = m_host->device();
@@ -225,14 +243,14 @@ Result Session::checkDevice (const std::string& where)
 {
     m_phase = Phase::Checking;
     m_host->pressMainButton();
-    pumpUntil ([this] { return m_host->status() != UPD_IDLE || m_interrupted; }, kCheckTimeoutMs);
+    pump ([this] { return m_host->status() != UPD_IDLE || m_interrupted; }, kCheckTimeoutMs);
     const int status = m_host->status();
     if (m_interrupted)
         return { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
     if (status != UPD_READY)
         return failure (where, status);
     m_report.found ({ where, m_host->device(), m_host->file(), m_host->updFile().getFullPathName().toStdString(), {}, 0 });
-    if (m_options.watch && upToDate())
+    if (m_options.leaveUpToDate && upToDate())
     {
         m_host->stop();
         return { where, "up to date", 0, kVerified, m_host->device(), {} };
@@ -260,22 +278,16 @@ bool Session::upToDate() const
     return device.date == file.date && device.version == file.version;
 }
 
-// "Update? [y/N]" on the terminal; the answer is read as the message thread
-// sees it arrive, so that a removal or Ctrl-C meanwhile is not held up.
+// "Update? [y/N]" on the terminal; a worker takes the answer from the
+// command that runs it, which asked once for all.
 bool Session::ask()
 {
     m_phase = Phase::Asking;
+    const auto giveUp = [this] { return m_interrupted || m_host->status() != UPD_READY; };
+    if (m_options.worker)
+        return pump ([&] { return ! m_answer.empty() || giveUp(); }, 24 * 3600 * 1000), m_answer == "y";
     std::FILE* to = m_report.style() == Report::Style::Json ? stderr : stdout;
-    std::fputs ("Update? [y/N] ", to);
-    std::fflush (to);
-    TypedLine typed;
-    bool answered = false;
-    pumpUntil ([&] { return (answered = typed.arrived()) || m_interrupted || m_host->status() != UPD_READY; },
-               24 * 3600 * 1000);
-    if (! answered)
-        std::fputc ('\n', to);
-    const std::string& line = typed.text();
-    return answered && (line == "y" || line == "Y" || line == "yes" || line == "Yes");
+    return askYes ("Update? [y/N] ", to, giveUp);
 }
 
 // The window's main button at status 1, then the transfer to its end.
@@ -286,7 +298,7 @@ Result Session::transfer (const std::string& where)
     m_host->pressMainButton();
     Clock::time_point started {};
     double startedAt = 0.0;
-    pumpUntil ([this] { return ! m_host->running(); }, 24 * 3600 * 1000,
+    pump ([this] { return ! m_host->running(); }, 24 * 3600 * 1000,
                [&] {
                    if (isTransferStatus (m_host->status()))
                    {
@@ -336,7 +348,7 @@ bool Session::askWhenBack (const std::string& location)
         return (int) std::max<long long> (0, left);
     };
     const auto departed = [this] { return m_host->departures() != m_departuresBefore || ! m_host->connected(); };
-    if (! pumpUntil ([&] { return departed() || m_interrupted; }, remaining()))
+    if (! pump ([&] { return departed() || m_interrupted; }, remaining()))
         return false; // it never left: it did not restart
     while (! m_interrupted && remaining() > 0)
     {
@@ -347,7 +359,7 @@ bool Session::askWhenBack (const std::string& location)
         if (m_interrupted)
             return false;
         m_host->queryDevice();
-        pumpUntil ([this] { return ! m_host->running() || ! m_host->connected(); }, kCheckTimeoutMs);
+        pump ([this] { return ! m_host->running() || ! m_host->connected(); }, kCheckTimeoutMs);
         if (m_host->connected())
             return true;
         m_host->stop();
@@ -363,9 +375,9 @@ bool Session::askWhenBack (const std::string& location)
 bool Session::adoptedSoon (const std::function<int()>& remaining)
 {
     const auto heard = [this] { return m_host->connected() || m_host->openFailure() != 0 || m_interrupted; };
-    if (! pumpUntil (heard, std::min (remaining(), kLookAgainMs)))
+    if (! pump (heard, std::min (remaining(), kLookAgainMs)))
         return false;
-    return pumpUntil ([this] { return m_host->connected() || m_interrupted; }, remaining());
+    return pump ([this] { return m_host->connected() || m_interrupted; }, remaining());
 }
 
 // Verified only when the controller came back and reports the file's version
@@ -388,41 +400,4 @@ Result Session::verify (const std::string& location, const Firmware& expected)
     if (r.found.date != expected.date || r.found.version != expected.version)
         return r.detail = "expected " + expected.version + " (" + updfile::dateStampText (expected.date) + ")", r;
     return { where, "verified", 0, kVerified, r.found, {} };
-}
-
-// --- --watch ----------------------------------------------------------------
-
-// Controllers are taken one at a time as they appear; one that has been
-// handled is left alone while it stays plugged in. A plug-in is known by its
-// place and the device number the bus gave it, so a controller swapped in at
-// a place while another was being updated is a new one. The restart gives
-// the handled controller a new number too: what is kept is the number it
-// came back with.
-int Session::watch()
-{
-    m_report.warn ("waiting for controllers; Ctrl-C ends the watch after the current one");
-    std::set<HidUtil::Attached> handled;
-    int status = 0;
-    while (! m_endAfterCurrent && ! m_interrupted)
-    {
-        const auto attached = HidUtil::attachedControllers (kQdxVemo4DeviceType);
-        for (auto it = handled.begin(); it != handled.end();) // unplugged: forgotten
-            it = std::find (attached.begin(), attached.end(), *it) == attached.end() ? handled.erase (it) : std::next (it);
-        const auto next = std::find_if (attached.begin(), attached.end(),
-                                        [&handled] (const HidUtil::Attached& a) { return handled.count (a) == 0; });
-        if (next == attached.end())
-        {
-            pumpUntil ([this] { return m_endAfterCurrent || m_interrupted; }, kWatchPollMs);
-            continue;
-        }
-        const std::string location = next->location;
-        const Result r = updateAt (location);
-        m_report.result (r);
-        for (const auto& now : HidUtil::attachedControllers (kQdxVemo4DeviceType))
-            if (now.location == location)
-                handled.insert (now);
-        if (r.exitStatus != 0)
-            status = r.exitStatus;
-    }
-    return status;
 }

@@ -2,6 +2,7 @@
 
 #include "Interrupts.h"
 #include "Report.h"
+#include "Terminal.h"
 #include "UpdateOptions.h"
 #include "engine/UpdateHost.h"
 
@@ -9,7 +10,8 @@
 #include <functional>
 #include <memory>
 
-// One run of qdxvemo4-update: a listing, one update, or the watch over many.
+// One run of qdxvemo4-update: a listing, or one controller's update (also as
+// the worker of --all and --watch, Fleet.h).
 // Everything runs on the message thread, which the session keeps dispatching
 // while it waits; the engine's own update thread does the exchanges.
 class Session
@@ -28,7 +30,6 @@ private:
 
     int list();
     int updateOne();
-    int watch();
     bool pickController (std::string& location);
     Found query (const std::string& location);
 
@@ -45,15 +46,19 @@ private:
     bool upToDate() const;
     void showProgress (const std::string& where, Clock::time_point started, double startedAt);
     void interruptTransfer (Interrupt what);
+    void stopNow();
+    void takeOrders();
+    bool pump (const std::function<bool()>& done, int timeoutMs, const std::function<void()>& tick = {});
 
     const UpdateOptions& m_options;
     Report& m_report;
     std::unique_ptr<UpdateHost> m_host;
     Phase m_phase = Phase::Idle;
     bool m_interrupted = false;     // stop now
-    bool m_endAfterCurrent = false; // --watch: no further controller
     bool m_armed = false;           // a first Ctrl-C during the transfer
     int m_departuresBefore = 0;     // the link's departure count when the transfer began
     Clock::time_point m_armedAt;
     Clock::time_point m_lastBar;
+    std::unique_ptr<TypedLine> m_orders; // --worker: the next line from the command that runs it
+    std::string m_answer;                // --worker: its answer to the question
 };

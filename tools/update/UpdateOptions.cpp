@@ -6,7 +6,8 @@
 const char* const kUpdateSynopsis =
     "usage: qdxvemo4-update [--yes] [--json] [--file PATH] [--device LOCATION]\n"
     "       qdxvemo4-update --list [--json]\n"
-    "       qdxvemo4-update --watch --yes [--json] [--file PATH]\n";
+    "       qdxvemo4-update --all [--yes] [--json] [--file PATH]\n"
+    "       qdxvemo4-update --watch --yes [--parallel N] [--json] [--file PATH]\n";
 
 const char* const kUpdateHelp =
     "\n"
@@ -27,11 +28,16 @@ const char* const kUpdateHelp =
     "  --file PATH        the update file to write\n"
     "  --yes              do not ask \"Update? [y/N]\"; needed without a terminal\n"
     "  --json             one JSON object per line: events found, progress, result\n"
+    "  --all              update every attached controller at once, each in a\n"
+    "                     process of its own; one question for all; a summary\n"
+    "                     names each controller's result\n"
     "  --watch            keep running and update each controller as it is\n"
-    "                     plugged in, one at a time (needs --yes); a controller\n"
-    "                     that already holds the file's version and date stamp\n"
-    "                     is left alone (up to date). Ctrl-C ends after the\n"
-    "                     current controller\n"
+    "                     plugged in (needs --yes); a controller that already\n"
+    "                     holds the file's version and date stamp is left alone\n"
+    "                     (up to date). Ctrl-C ends after the controllers under\n"
+    "                     way\n"
+    "  --parallel N       with --watch: up to N controllers at once (1 to 16,\n"
+    "                     default 1)\n"
     "  --restart-wait S   seconds to wait for the controller to come back after\n"
     "                     the update (default 30)\n"
     "  --help             this text\n"
@@ -56,8 +62,9 @@ const char* const kUpdateHelp =
     "  70   the update ran but the controller did not come back with the\n"
     "       file's version and date stamp\n"
     "  130  stopped by Ctrl-C, SIGTERM or SIGHUP\n"
-    "With --watch the status is that of the last controller that was not\n"
-    "verified or up to date, else 0.\n";
+    "With --all the status is that of the first controller in port order that\n"
+    "was not verified, else 0. With --watch it is that of the last controller\n"
+    "that was not verified or up to date, else 0.\n";
 
 namespace
 {
@@ -69,13 +76,13 @@ bool takeValue (int argc, char** argv, int& i, std::string& value, std::string& 
     return true;
 }
 
-bool parseSeconds (const std::string& text, int& seconds)
+bool parseNumber (const std::string& text, int low, int high, int& number)
 {
     char* end = nullptr;
     const long v = std::strtol (text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < 0 || v > 3600)
+    if (text.empty() || *end != '\0' || v < low || v > high)
         return false;
-    seconds = (int) v;
+    number = (int) v;
     return true;
 }
 
@@ -91,11 +98,20 @@ bool takeOption (int argc, char** argv, int& i, UpdateOptions& o, std::string& e
     if (arg == "--watch") return o.watch = true;
     if (arg == "--file") return takeValue (argc, argv, i, o.file, error);
     if (arg == "--device") return takeValue (argc, argv, i, o.device, error);
+    if (arg == "--all") return o.all = true;
+    if (arg == "--worker") return o.worker = true;
+    if (arg == "--leave-up-to-date") return o.leaveUpToDate = true;
     if (arg == "--restart-wait")
     {
         if (! takeValue (argc, argv, i, value, error))
             return false;
-        return parseSeconds (value, o.restartWaitSeconds) || (error = "--restart-wait wants seconds, 0 to 3600", false);
+        return parseNumber (value, 0, 3600, o.restartWaitSeconds) || (error = "--restart-wait wants seconds, 0 to 3600", false);
+    }
+    if (arg == "--parallel")
+    {
+        if (! takeValue (argc, argv, i, value, error))
+            return false;
+        return parseNumber (value, 1, kMostParallel, o.parallel) || (error = "--parallel wants a number, 1 to 16", false);
     }
     return error = "unknown option " + arg, false;
 }
@@ -108,11 +124,19 @@ bool parseUpdateOptions (int argc, char** argv, UpdateOptions& o, std::string& e
             return false;
     if (o.help || o.version)
         return true;
-    if (o.list && (o.watch || o.yes || ! o.file.empty() || ! o.device.empty()))
+    if (o.list && (o.watch || o.all || o.yes || ! o.file.empty() || ! o.device.empty()))
         return error = "--list takes only --json", false;
     if (o.watch && ! o.yes)
         return error = "--watch updates without asking: give --yes", false;
-    if (o.watch && ! o.device.empty())
-        return error = "--watch takes every controller; --device does not apply", false;
+    if ((o.watch || o.all) && ! o.device.empty())
+        return error = "--watch and --all take every controller; --device does not apply", false;
+    if (o.watch && o.all)
+        return error = "--watch and --all: choose one", false;
+    if (o.parallel != 1 && ! o.watch)
+        return error = "--parallel applies to --watch", false;
+    if (o.worker && (o.device.empty() || o.watch || o.all || o.list))
+        return error = "--worker takes one controller: --device LOCATION", false;
+    if (o.watch)
+        o.leaveUpToDate = true;
     return true;
 }

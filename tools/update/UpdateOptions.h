@@ -11,10 +11,18 @@ struct UpdateOptions
     bool yes = false;
     bool json = false;
     bool watch = false;
+    bool all = false;   // --all: every attached controller at once
+    int parallel = 1;   // --parallel: --watch updates up to this many at once
+    // Not for people: one controller's update run by --all or --watch in a
+    // process of its own (Worker.h), JSON out, orders in on standard input.
+    bool worker = false;
+    bool leaveUpToDate = false; // a controller that holds the file's firmware is left alone (--watch)
     std::string file;   // --file: the update file; otherwise the one beside the executable
     std::string device; // --device: the controller's USB location, e.g. 1-2.3
     int restartWaitSeconds = 30;
 };
+
+constexpr int kMostParallel = 16;
 
 // The usage lines, printed after a usage error; --help prints the help after them.
 extern const char* const kUpdateSynopsis;

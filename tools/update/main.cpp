@@ -1,5 +1,6 @@
 // qdxvemo4-update: the updater's update from a terminal or a script.
 #include "ExitStatus.h"
+#include "Fleet.h"
 #include "Interrupts.h"
 #include "Session.h"
 #include "Terminal.h"
@@ -12,9 +13,19 @@ namespace
 {
 Report::Style styleFor (const UpdateOptions& o)
 {
+    if (o.worker)
+        return Report::Style::Worker;
     if (o.json)
         return Report::Style::Json;
     return terminal::outputIsTerminal() ? Report::Style::Terminal : Report::Style::Lines;
+}
+template <typename Run>
+int runCatchingInterrupts (Run& run, Report& report)
+{
+    Interrupts interrupts ([&run] (Interrupt what) { run.interrupt (what); });
+    if (! interrupts.install())
+        report.warn ("Ctrl-C cannot be caught: it will stop the program at once");
+    return run.run();
 }
 } // namespace
 
@@ -30,17 +41,19 @@ int main (int argc, char** argv)
         return std::printf ("%s%s", kUpdateSynopsis, kUpdateHelp), 0;
     if (options.version)
         return std::printf ("qdxvemo4-update %s\n", QDX_VERSION), 0;
-    if (! options.list && ! options.yes && ! terminal::inputIsTerminal())
+    if (! options.list && ! options.yes && ! options.worker && ! terminal::inputIsTerminal())
         return std::fputs ("qdxvemo4-update: no terminal to ask \"Update? [y/N]\" on: give --yes\n", stderr), exitstatus::kUsage;
 
     // The message thread without a window: the device link and the engine's
     // redraw requests are served by it; no display is needed.
     juce::ScopedJuceInitialiser_GUI runtime;
     Report report (styleFor (options));
-    Session session (options, report);
-    Interrupts interrupts ([&session] (Interrupt what) { session.interrupt (what); });
-    if (! interrupts.install())
-        report.warn ("Ctrl-C cannot be caught: it will stop the program at once");
     terminal::outliveOutputReader();
-    return session.run();
+    if (options.all || options.watch)
+    {
+        Fleet fleet (options, report);
+        return runCatchingInterrupts (fleet, report);
+    }
+    Session session (options, report);
+    return runCatchingInterrupts (session, report);
 }

@@ -1,0 +1,295 @@
+#include "Fleet.h"
+
+#include "ExitStatus.h"
+#include "Question.h"
+#include "Terminal.h"
+#include "WorkerLine.h"
+
+#include "engine/MessagePump.h"
+#include "engine/UpdStatus.h"
+#include "hid/MakerIds.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kCheckTimeoutMs = 60000; // as one controller's: the workers check side by side
+constexpr int kSecondInterruptSeconds = 5;
+constexpr int kWatchPollMs = 250;
+constexpr int kForever = 24 * 3600 * 1000;
+using namespace exitstatus;
+} // namespace
+
+struct Fleet::Member
+{
+    std::string location;
+    int slot = 0;
+    std::unique_ptr<Worker> worker;
+    bool found = false; // it told the versions: it waits for the answer, or (--yes) goes on
+    bool told = false;  // its result came
+    Result result;
+
+    // Its result, also when its process ended without telling one.
+    Result outcome() const
+    {
+        Result r = told ? result : Result { location, "failed", 0, 0, {}, "its update process ended without a result" };
+        r.exitStatus = worker->exitStatus();
+        return r;
+    }
+};
+
+Fleet::Fleet (const UpdateOptions& options, Report& report) : m_options (options), m_report (report)
+{
+    if (report.style() == Report::Style::Terminal)
+        m_board = std::make_unique<ProgressBoard>();
+}
+
+Fleet::~Fleet() = default; // a worker still running is stopped by its destructor
+
+int Fleet::run()
+{
+    return m_options.watch ? watch() : all();
+}
+
+// --- what the workers tell ------------------------------------------------
+
+std::vector<std::string> Fleet::workerArgs (const std::string& location) const
+{
+    std::vector<std::string> args { "--worker", "--device", location, "--restart-wait",
+                                    std::to_string (m_options.restartWaitSeconds) };
+    if (! m_options.file.empty())
+        args.insert (args.end(), { "--file", m_options.file }); // the same working directory
+    if (m_options.yes)
+        args.push_back ("--yes");
+    if (m_options.leaveUpToDate)
+        args.push_back ("--leave-up-to-date");
+    return args;
+}
+
+void Fleet::start (const std::string& location)
+{
+    auto m = std::make_unique<Member>();
+    m->location = location;
+    m->slot = freeSlot();
+    Member& member = *m;
+    m->worker = std::make_unique<Worker> (workerArgs (location), m->slot,
+                                          [this, &member] (const std::string& line) { onLine (member, line); });
+    m_members.push_back (std::move (m));
+}
+
+// Each running worker has a slot of its own (linux/Worker.cpp needs it).
+int Fleet::freeSlot() const
+{
+    for (int slot = 0;; ++slot)
+        if (std::none_of (m_members.begin(), m_members.end(), [slot] (const auto& m) { return m->slot == slot; }))
+            return slot;
+}
+
+void Fleet::onLine (Member& m, const std::string& line)
+{
+    const WorkerLine w = readWorkerLine (line);
+    switch (w.kind)
+    {
+        case WorkerLine::Kind::Found:
+            m.found = true;
+            return show ([&] { m_report.found (w.found); });
+        case WorkerLine::Kind::Progress:
+            return m_board != nullptr ? m_board->set (w.progress) : m_report.progress (w.progress);
+        case WorkerLine::Kind::Result:
+            m.told = true;
+            m.result = w.result;
+            if (m_board != nullptr)
+                m_board->remove (m.location);
+            return show ([&] { m_report.result (w.result); });
+        case WorkerLine::Kind::Other:
+            return;
+    }
+}
+
+// Anything written goes above the progress lines.
+void Fleet::show (const std::function<void()>& write)
+{
+    if (m_board != nullptr)
+        m_board->hide();
+    write();
+    if (m_board != nullptr)
+        m_board->show();
+}
+
+// --- --all ------------------------------------------------------------------
+
+int Fleet::all()
+{
+    const auto attached = HidUtil::attachedControllers (kQdxVemo4DeviceType);
+    if (attached.empty())
+    {
+        const Result none { "", "failed", ERR_NOT_CONNECTED, ofError (ERR_NOT_CONNECTED), {}, "no controller attached" };
+        m_report.result (none);
+        return none.exitStatus;
+    }
+    for (const auto& controller : attached)
+        start (controller.location);
+    m_confirmed = m_options.yes || confirmAll();
+    waitForAll();
+    std::vector<Result> results;
+    int status = kVerified;
+    for (const auto& m : m_members) // port order
+    {
+        results.push_back (m->outcome());
+        if (status == kVerified)
+            status = results.back().exitStatus;
+    }
+    show ([&] { m_report.summary (results, status); });
+    return status;
+}
+
+// Every worker checks its controller and waits; one question for all that
+// passed the checks. Anything but yes leaves them all as they were.
+bool Fleet::confirmAll()
+{
+    const auto checked = [] (const auto& m) { return m->found || m->worker->ended(); };
+    pumpUntil ([&] { return m_interrupted || std::all_of (m_members.begin(), m_members.end(), checked); },
+               kCheckTimeoutMs);
+    size_t waiting = 0;
+    for (const auto& m : m_members)
+        waiting += m->found && ! m->worker->ended();
+    const bool yes = ! m_interrupted && waiting > 0 && ask (waiting);
+    if (m_interrupted)
+        return stopAll(), false;
+    for (const auto& m : m_members)
+        if (m->found)
+            m->worker->order (yes ? "y" : "n");
+    return yes;
+}
+
+bool Fleet::ask (size_t waiting)
+{
+    const std::string question = waiting == 1 ? "Update the controller? [y/N] "
+                                              : "Update these " + std::to_string (waiting) + " controllers? [y/N] ";
+    std::FILE* to = m_report.style() == Report::Style::Json ? stderr : stdout;
+    return askYes (question, to, [this] { return m_interrupted; });
+}
+
+void Fleet::waitForAll()
+{
+    pumpUntil ([this] {
+        return std::all_of (m_members.begin(), m_members.end(), [] (const auto& m) { return m->worker->ended(); });
+    }, kForever);
+    for (const auto& m : m_members)
+        if (! m->told)
+            show ([&] { m_report.result (m->outcome()); });
+}
+
+// --- --watch ----------------------------------------------------------------
+
+// Controllers are taken as they appear, up to --parallel at a time; one that
+// has been handled is left alone while it stays plugged in. A plug-in is
+// known by its place and the device number the bus gave it, so a controller
+// swapped in at a place while others were being updated is a new one. The
+// restart gives the handled controller a new number too: what is kept is the
+// number it came back with.
+int Fleet::watch()
+{
+    m_confirmed = true; // --watch comes with --yes
+    m_report.warn ("waiting for controllers; Ctrl-C ends the watch after the controllers under way");
+    std::set<HidUtil::Attached> handled;
+    int status = kVerified;
+    for (;;)
+    {
+        for (const auto& m : takeEnded())
+        {
+            if (! m->told)
+                show ([&] { m_report.result (m->outcome()); });
+            for (const auto& now : HidUtil::attachedControllers (kQdxVemo4DeviceType))
+                if (now.location == m->location)
+                    handled.insert (now);
+            if (m->outcome().exitStatus != kVerified)
+                status = m->outcome().exitStatus;
+        }
+        const bool ending = m_endAfterCurrent || m_interrupted;
+        if (ending && m_members.empty())
+            return status;
+        if (! ending && (int) m_members.size() < m_options.parallel)
+            startNewcomers (handled);
+        pumpUntil ([this] {
+            return std::any_of (m_members.begin(), m_members.end(), [] (const auto& m) { return m->worker->ended(); });
+        }, kWatchPollMs);
+    }
+}
+
+void Fleet::startNewcomers (std::set<HidUtil::Attached>& handled)
+{
+    const auto attached = HidUtil::attachedControllers (kQdxVemo4DeviceType);
+    for (auto it = handled.begin(); it != handled.end();) // unplugged: forgotten
+        it = std::find (attached.begin(), attached.end(), *it) == attached.end() ? handled.erase (it) : std::next (it);
+    for (const auto& a : attached)
+    {
+        const bool underWay = std::any_of (m_members.begin(), m_members.end(),
+                                           [&a] (const auto& m) { return m->location == a.location; });
+        if ((int) m_members.size() < m_options.parallel && ! underWay && handled.count (a) == 0)
+            start (a.location);
+    }
+}
+
+std::vector<std::unique_ptr<Fleet::Member>> Fleet::takeEnded()
+{
+    std::vector<std::unique_ptr<Member>> ended;
+    for (auto it = m_members.begin(); it != m_members.end();)
+    {
+        if ((*it)->worker->ended())
+            ended.push_back (std::move (*it)), it = m_members.erase (it);
+        else
+            ++it;
+    }
+    return ended;
+}
+
+// --- Ctrl-C, SIGTERM, a closed terminal ---------------------------------------
+
+// As for one controller: before the transfers everything stops at once; once
+// they run, the first Ctrl-C warns and a second soon after stops them all; a
+// closed terminal lets them finish. --watch also takes no further controller.
+void Fleet::interrupt (Interrupt what)
+{
+    if (m_options.watch)
+        m_endAfterCurrent = true;
+    if (what == Interrupt::Hangup && transferring())
+        return show ([&] { m_report.warn (terminal::goneTerminalWarning()); });
+    if (transferring())
+        return interruptTransfer (what);
+    if (! m_options.watch || ! m_members.empty())
+        stopAll();
+}
+
+bool Fleet::transferring() const
+{
+    return m_confirmed && std::any_of (m_members.begin(), m_members.end(), [] (const auto& m) { return m->found && ! m->told; });
+}
+
+void Fleet::interruptTransfer (Interrupt what)
+{
+    const auto now = Clock::now();
+    if (m_armed && now - m_armedAt <= std::chrono::seconds (kSecondInterruptSeconds))
+        return stopAll();
+    m_armed = true;
+    m_armedAt = now;
+    const bool one = m_members.size() == 1;
+    show ([&] {
+        m_report.warn (std::string ("stopping now leaves ") + (one ? "the controller" : "the controllers")
+                       + " needing the update again. " + (what == Interrupt::Terminate ? "Send SIGTERM" : "Press Ctrl-C")
+                       + " again within 5 seconds to stop"
+                       + (m_options.watch ? std::string ("; otherwise the watch ends after ")
+                                                + (one ? "this controller." : "these controllers.")
+                                          : "."));
+    });
+}
+
+// A stopped worker sends nothing more, as the window's quit sequence: no
+// end-of-update request.
+void Fleet::stopAll()
+{
+    m_interrupted = true;
+    for (const auto& m : m_members)
+        if (! m->worker->ended())
+            m->worker->order ("stop");
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One controller's update in a process of its own: this program started again
+// as `--worker --device LOCATION`. The device link serves one controller per
+// process (HidUtil's single registered instance, the process-wide manager),
+// so controllers updated at once each get a process, and with it an engine,
+// a device link and an update thread of their own; one that fails, crashes or
+// is unplugged touches no other.
+//
+// The worker writes its JSON lines (found, progress, result) to its standard
+// output, which arrive here line by line on the message thread, and reads its
+// orders from its standard input: "y" or "n" to the question, "stop" to stop
+// at once. Its standard error is this program's. It runs in a process group
+// of its own: the terminal's Ctrl-C reaches only this program, which decides
+// for all. Each platform starts and watches it its own way (linux/Worker.cpp,
+// windows/Worker.cpp). Message thread only.
+class Worker
+{
+public:
+    using LineHandler = std::function<void (const std::string& line)>;
+
+    // args: the worker's options, after the program's name. slot: which of
+    // the workers running at the same time this is, 0 up.
+    Worker (const std::vector<std::string>& args, int slot, LineHandler onLine);
+    ~Worker(); // a worker still running is told to stop and waited for
+
+    Worker (const Worker&) = delete;
+    Worker& operator= (const Worker&) = delete;
+
+    bool started() const;
+    void order (const std::string& line); // one line to its standard input
+    // True once the process has exited and its output has all been handed on.
+    bool ended();
+    int exitStatus() const; // valid once ended
+
+private:
+    struct Platform;
+    std::unique_ptr<Platform> m_platform;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Report.h"
+
+#include <string>
+
+// One line a worker wrote (its --json output, Report.h), read back into the
+// event it tells, so that the command can show it in its own style.
+struct WorkerLine
+{
+    enum class Kind { Other, Found, Progress, Result };
+    Kind kind = Kind::Other;
+    Found found;
+    Progress progress;
+    Result result;
+};
+
+WorkerLine readWorkerLine (const std::string& line);

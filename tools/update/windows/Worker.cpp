@@ -1,0 +1,191 @@
+#include "tools/update/Worker.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <windows.h>
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+constexpr DWORD kStopWaitMs = 30000;
+
+// The worker's output, read on a thread of its own (a pipe cannot be watched
+// by the message loop), handed to the message thread line by line. Shared
+// with the messages posted for it, which may arrive after the worker is gone.
+struct Output
+{
+    std::mutex lock;
+    std::deque<std::string> lines;
+    bool ended = false;
+    Worker::LineHandler onLine; // message thread; cleared when the worker goes
+
+    void deliver()
+    {
+        for (;;)
+        {
+            std::string line;
+            {
+                const std::lock_guard<std::mutex> hold (lock);
+                if (lines.empty() || ! onLine)
+                    return;
+                line = std::move (lines.front());
+                lines.pop_front();
+            }
+            onLine (line);
+        }
+    }
+};
+
+void readLines (HANDLE from, std::shared_ptr<Output> output)
+{
+    std::string pending;
+    char chunk[4096];
+    DWORD n = 0;
+    auto post = [&output] (std::string line) {
+        {
+            const std::lock_guard<std::mutex> hold (output->lock);
+            output->lines.push_back (std::move (line));
+        }
+        juce::MessageManager::callAsync ([output] { output->deliver(); });
+    };
+    while (ReadFile (from, chunk, sizeof chunk, &n, nullptr) && n > 0)
+    {
+        pending.append (chunk, n);
+        for (size_t end; (end = pending.find ('\n')) != std::string::npos; pending.erase (0, end + 1))
+            post (pending.substr (0, end > 0 && pending[end - 1] == '\r' ? end - 1 : end));
+    }
+    if (! pending.empty())
+        post (pending);
+    const std::lock_guard<std::mutex> hold (output->lock);
+    output->ended = true;
+}
+
+// Windows' rules for one argument of a command line (CommandLineToArgvW):
+// quotes around it, a quote inside escaped, backslashes doubled before a quote.
+std::wstring quoted (const std::wstring& arg)
+{
+    if (! arg.empty() && arg.find_first_of (L" \t\"") == std::wstring::npos)
+        return arg;
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg)
+    {
+        if (c == L'\\')
+        {
+            ++backslashes;
+            continue;
+        }
+        out.append (c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append (backslashes * 2, L'\\');
+    return out + L"\"";
+}
+} // namespace
+
+struct Worker::Platform
+{
+    bool spawn (const std::vector<std::string>& args);
+
+    PROCESS_INFORMATION process {};
+    HANDLE toChild = nullptr, fromChild = nullptr;
+    std::shared_ptr<Output> output = std::make_shared<Output>();
+    std::thread reader;
+    bool exited = false;
+    int status = -1;
+};
+
+// Its own process group: the console's Ctrl-C reaches only us. Only the
+// child's ends of its two pipes are inherited; its standard error is ours.
+bool Worker::Platform::spawn (const std::vector<std::string>& args)
+{
+    const juce::File self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    std::wstring line = quoted (self.getFullPathName().toWideCharPointer());
+    for (const auto& a : args)
+        line += L" " + quoted (juce::String (a).toWideCharPointer());
+    SECURITY_ATTRIBUTES inherited { sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE };
+    HANDLE childIn = nullptr, childOut = nullptr;
+    if (! CreatePipe (&childIn, &toChild, &inherited, 0) || ! CreatePipe (&fromChild, &childOut, &inherited, 0))
+        return false;
+    SetHandleInformation (toChild, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation (fromChild, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childIn;
+    startup.hStdOutput = childOut;
+    HANDLE childErr = nullptr; // our standard error, as a handle the child inherits
+    DuplicateHandle (GetCurrentProcess(), GetStdHandle (STD_ERROR_HANDLE), GetCurrentProcess(), &childErr, 0, TRUE,
+                     DUPLICATE_SAME_ACCESS);
+    startup.hStdError = childErr;
+    const bool ok = CreateProcessW (nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
+                                    nullptr, &startup, &process);
+    for (HANDLE h : { childIn, childOut, childErr })
+        if (h != nullptr)
+            CloseHandle (h);
+    if (! ok)
+        return false;
+    reader = std::thread (readLines, fromChild, output);
+    return true;
+}
+
+Worker::Worker (const std::vector<std::string>& args, int, LineHandler onLine) : m_platform (std::make_unique<Platform>())
+{
+    m_platform->output->onLine = std::move (onLine);
+    if (! m_platform->spawn (args))
+    {
+        m_platform->exited = true;
+        m_platform->output->ended = true;
+    }
+}
+
+Worker::~Worker()
+{
+    auto& p = *m_platform;
+    if (p.process.hProcess != nullptr && ! p.exited)
+    {
+        order ("stop");
+        if (WaitForSingleObject (p.process.hProcess, kStopWaitMs) != WAIT_OBJECT_0)
+            TerminateProcess (p.process.hProcess, 130);
+    }
+    {
+        const std::lock_guard<std::mutex> hold (p.output->lock);
+        p.output->onLine = nullptr;
+    }
+    if (p.reader.joinable())
+        p.reader.join();
+    for (HANDLE h : { p.toChild, p.fromChild, p.process.hProcess, p.process.hThread })
+        if (h != nullptr)
+            CloseHandle (h);
+}
+
+bool Worker::started() const { return m_platform->process.hProcess != nullptr; }
+
+void Worker::order (const std::string& line)
+{
+    const std::string text = line + "\n";
+    DWORD written = 0;
+    if (m_platform->toChild != nullptr)
+        WriteFile (m_platform->toChild, text.data(), (DWORD) text.size(), &written, nullptr);
+}
+
+bool Worker::ended()
+{
+    auto& p = *m_platform;
+    DWORD code = 0;
+    if (! p.exited && WaitForSingleObject (p.process.hProcess, 0) == WAIT_OBJECT_0 && GetExitCodeProcess (p.process.hProcess, &code))
+    {
+        p.exited = true;
+        p.status = (int) code;
+    }
+    p.output->deliver();
+    const std::lock_guard<std::mutex> hold (p.output->lock);
+    return p.exited && p.output->ended && p.output->lines.empty();
+}
+
+int Worker::exitStatus() const { return m_platform->status; }
