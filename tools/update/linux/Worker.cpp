@@ -20,9 +20,9 @@ namespace
 // each udev monitor's socket after the monitor's descriptor number, one name
 // for the whole faked machine: workers whose monitors got the same number
 // would take each other's device events. There each worker starts with a
-// range of numbers of its own, those below it taken by /dev/null, above
-// every number this process held when its first worker started, with room
-// for what it opens meanwhile (two pipes a worker). A real kernel needs
+// range of numbers of its own, those below it taken by /dev/null, above the
+// lowest number this process had free when its first worker started, with
+// room for what it opens meanwhile (two pipes a worker). A real kernel needs
 // nothing of the kind.
 constexpr int kRoomForOurs = 64;
 constexpr int kDescriptorsPerWorker = 48;
@@ -40,9 +40,17 @@ int firstFreeDescriptor (int slot)
     return ours + kRoomForOurs + kDescriptorsPerWorker * slot;
 }
 
-void takeDescriptorsBelow (posix_spawn_file_actions_t& actions, int first, int null)
+// Its standard input and output are the pipes' other ends; on the faked
+// kernel the numbers below its range are taken (null: /dev/null, inherited,
+// so that it fills its own number too).
+void prepareActions (posix_spawn_file_actions_t& actions, int in, int out, int slot, int null)
 {
-    for (int fd = STDERR_FILENO + 1; fd < first; ++fd)
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, out, STDOUT_FILENO);
+    if (null < 0)
+        return;
+    for (int fd = STDERR_FILENO + 1; fd < firstFreeDescriptor (slot); ++fd)
         if (fd != null)
             posix_spawn_file_actions_adddup2 (&actions, null, fd);
 }
@@ -67,6 +75,7 @@ void prepareAttributes (posix_spawnattr_t& attr)
 struct Worker::Platform
 {
     bool spawn (const std::vector<std::string>& args, int slot);
+    bool watchOutput();
     void readOutput();
     void endOutput();
 
@@ -88,14 +97,9 @@ bool Worker::Platform::spawn (const std::vector<std::string>& args, int slot)
     int in[2] = { -1, -1 }, out[2] = { -1, -1 };
     if (pipe2 (in, O_CLOEXEC) != 0 || pipe2 (out, O_CLOEXEC) != 0)
         return false;
-    const int first = firstFreeDescriptor (slot);
-    const int null = first > 0 ? open ("/dev/null", O_RDONLY) : -1; // inherited: it fills its own number
+    const int null = firstFreeDescriptor (slot) > 0 ? open ("/dev/null", O_RDONLY) : -1;
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2 (&actions, out[1], STDOUT_FILENO);
-    if (null >= 0)
-        takeDescriptorsBelow (actions, first, null);
+    prepareActions (actions, in[0], out[1], slot, null);
     posix_spawnattr_t attr;
     prepareAttributes (attr);
     const bool ok = posix_spawn (&pid, self.c_str(), &actions, &attr, argv.data(), environ) == 0;
@@ -106,8 +110,11 @@ bool Worker::Platform::spawn (const std::vector<std::string>& args, int slot)
             close (fd);
     toChild = in[1];
     fromChild = out[0];
-    if (! ok)
-        return pid = -1, false;
+    return ok ? watchOutput() : (pid = -1, false);
+}
+
+bool Worker::Platform::watchOutput()
+{
     fcntl (fromChild, F_SETFL, O_NONBLOCK);
     juce::LinuxEventLoop::registerFdCallback (fromChild, [this] (int) { readOutput(); });
     return true;

@@ -86,11 +86,22 @@ std::wstring quoted (const std::wstring& arg)
     out.append (backslashes * 2, L'\\');
     return out + L"\"";
 }
+
+std::wstring commandLineOf (const std::vector<std::string>& args)
+{
+    const juce::File self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    std::wstring line = quoted (self.getFullPathName().toWideCharPointer());
+    for (const auto& a : args)
+        line += L" " + quoted (juce::String (a).toWideCharPointer());
+    return line;
+}
+
 } // namespace
 
 struct Worker::Platform
 {
     bool spawn (const std::vector<std::string>& args);
+    bool start (std::wstring line, HANDLE in, HANDLE out, HANDLE err);
 
     PROCESS_INFORMATION process {};
     HANDLE toChild = nullptr, fromChild = nullptr;
@@ -100,38 +111,38 @@ struct Worker::Platform
     int status = -1;
 };
 
-// Its own process group: the console's Ctrl-C reaches only us. Only the
-// child's ends of its two pipes are inherited; its standard error is ours.
+// Only the child's ends of its two pipes, and a copy of our standard error,
+// are inherited.
 bool Worker::Platform::spawn (const std::vector<std::string>& args)
 {
-    const juce::File self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    std::wstring line = quoted (self.getFullPathName().toWideCharPointer());
-    for (const auto& a : args)
-        line += L" " + quoted (juce::String (a).toWideCharPointer());
     SECURITY_ATTRIBUTES inherited { sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE };
-    HANDLE childIn = nullptr, childOut = nullptr;
+    HANDLE childIn = nullptr, childOut = nullptr, childErr = nullptr;
     if (! CreatePipe (&childIn, &toChild, &inherited, 0) || ! CreatePipe (&fromChild, &childOut, &inherited, 0))
         return false;
     SetHandleInformation (toChild, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation (fromChild, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childIn;
-    startup.hStdOutput = childOut;
-    HANDLE childErr = nullptr; // our standard error, as a handle the child inherits
     DuplicateHandle (GetCurrentProcess(), GetStdHandle (STD_ERROR_HANDLE), GetCurrentProcess(), &childErr, 0, TRUE,
                      DUPLICATE_SAME_ACCESS);
-    startup.hStdError = childErr;
-    const bool ok = CreateProcessW (nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
-                                    nullptr, &startup, &process);
+    const bool ok = start (commandLineOf (args), childIn, childOut, childErr);
     for (HANDLE h : { childIn, childOut, childErr })
         if (h != nullptr)
             CloseHandle (h);
-    if (! ok)
-        return false;
-    reader = std::thread (readLines, fromChild, output);
-    return true;
+    if (ok)
+        reader = std::thread (readLines, fromChild, output);
+    return ok;
+}
+
+// Its own process group: the console's Ctrl-C reaches only us.
+bool Worker::Platform::start (std::wstring line, HANDLE in, HANDLE out, HANDLE err)
+{
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    return CreateProcessW (nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                           &startup, &process);
 }
 
 Worker::Worker (const std::vector<std::string>& args, int, LineHandler onLine) : m_platform (std::make_unique<Platform>())

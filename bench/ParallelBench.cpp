@@ -1,0 +1,108 @@
+// A service bench's question: does updating eight controllers at once take
+// about the time of one? On a bus paced as full-speed USB is (each
+// controller's answer waits for the next 1 ms frame), one controller's whole
+// update with `qdxvemo4-update --yes --device`, then eight with `--all`, in
+// the same run. parallel_ratio = time for eight / time for one; the frames
+// set the floor of both, so the ratio shows what running them side by side
+// costs on this machine. Run under umockdev-wrapper.
+#include "support/TempDir.h"
+#include "sim/Simulator.h"
+#include "sim/VirtualBus.h"
+#include "updfile/UpdFileWriter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+constexpr int kFrameUs = 1000;
+constexpr int kControllers = 8;
+constexpr std::uint32_t kOldDate = 0x20250101;
+
+// The command as a script runs it, its output thrown away; its exit status
+// and wall time.
+struct Timed
+{
+    int status = -1;
+    double ms = 0;
+};
+
+Timed runCommand (std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    Timed t;
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    {
+        int status = 0;
+        waitpid (pid, &status, 0);
+        t.status = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    }
+    t.ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
+    posix_spawn_file_actions_destroy (&actions);
+    return t;
+}
+
+int exchangesOf (sim::VirtualBus& bus, const std::vector<int>& ids)
+{
+    int n = 0;
+    for (int id : ids)
+        bus.withSimulator (id, [&n] (sim::Simulator& s) { n += s.counters().exchanges; });
+    return n;
+}
+} // namespace
+
+int main()
+{
+    TempDir folder;
+    const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
+    const auto image = updfile::makeUpdFile ("1.23", stamp, 5);
+    const juce::File file = folder.file ("qdxvemo4__v123.bin");
+    file.replaceWithData (image.data(), image.size());
+    const std::string path = file.getFullPathName().toStdString();
+
+    std::deque<sim::Simulator> sims; // outlive the bus
+    sim::VirtualBus bus;
+    bus.setFramePacing (kFrameUs);
+    std::vector<int> ids;
+    for (int port = 2; port < 2 + kControllers; ++port)
+    {
+        sims.emplace_back().setDateAndVersion (kOldDate, "1.00");
+        sim::UsbPlace place;
+        place.devpath = std::to_string (port);
+        ids.push_back (bus.plugController (sims.back(), place));
+    }
+
+    const Timed one = runCommand ({ QDX_UPDATE_TOOL, "--yes", "--device", "1-2", "--file", path });
+    const int exchangesOne = exchangesOf (bus, ids);
+    bus.withSimulator (ids[0], [] (sim::Simulator& s) { s.setDateAndVersion (kOldDate, "1.00"); }); // all images again
+    const Timed eight = runCommand ({ QDX_UPDATE_TOOL, "--all", "--yes", "--file", path });
+    const int exchangesEight = exchangesOf (bus, ids) - exchangesOne;
+
+    std::printf ("frame:                %9d us, one answer per controller per frame\n", kFrameUs);
+    std::printf ("one controller:       %9.1f ms, exit %d, %d exchanges\n", one.ms, one.status, exchangesOne);
+    std::printf ("%d controllers, --all: %9.1f ms, exit %d, %d exchanges\n", kControllers, eight.ms, eight.status,
+                 exchangesEight);
+    std::printf ("parallel_ratio=%.3f one_ms=%.0f all_ms=%.0f controllers=%d\n", eight.ms / one.ms, one.ms, eight.ms,
+                 kControllers);
+    return one.status == 0 && eight.status == 0 ? 0 : 1;
+}
