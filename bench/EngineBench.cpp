@@ -3,11 +3,11 @@
 // what the transport and the sequence's own pauses cost by themselves.
 // Run under umockdev-wrapper.
 #include "support/MainComponentProbe.h"
-#include "engine/MessagePump.h"
 #include "support/TempDir.h"
+#include "support/UpdFileFixtures.h"
+#include "engine/MessagePump.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
-#include "updfile/UpdFileWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,8 +57,7 @@ struct UpdateRun
 UpdateRun timedUpdate (sim::VirtualBus& bus, sim::Simulator& device, int id)
 {
     TempDir folder;
-    const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
-    const auto image = updfile::makeUpdFile ("1.23", stamp, 5);
+    const auto image = validUpdBytes (5);
     folder.file ("qdxvemo4__v101.bin").replaceWithData (image.data(), image.size());
 
     MainComponent mc;

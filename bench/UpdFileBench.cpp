@@ -1,9 +1,9 @@
 // CRC and validation speed: the table-driven CRC against a bit-by-bit
 // reference over 2 MiB, and ParseUpdFile on a cached 2 MiB file.
 #include "support/CrcReference.h"
+#include "support/UpdFileFixtures.h"
 #include "ui/MainComponent.h"
 #include "updfile/UpdFileFormat.h"
-#include "updfile/UpdFileWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -13,10 +13,7 @@ namespace
 {
 std::vector<std::uint8_t>& sample()
 {
-    static std::vector<std::uint8_t> bytes = [] {
-        const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
-        return updfile::makeUpdFile ("1.23", stamp, 11);
-    }();
+    static std::vector<std::uint8_t> bytes = validUpdBytes (11);
     return bytes;
 }
 

@@ -13,12 +13,12 @@
 // (a counting setReport in the platform seam), and "requests sent in all"
 // lets the script check that count against the simulator's summary.
 #include "engine/Frames.h"
+#include "engine/MessagePump.h"
 #include "hid/HidCtrl.h"
 #include "hid/HidPlatform.h"
 #include "support/MainComponentProbe.h"
-#include "engine/MessagePump.h"
 #include "support/TempDir.h"
-#include "updfile/UpdFileWriter.h"
+#include "support/UpdFileFixtures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -246,8 +246,7 @@ void confirmAndTime (MainComponent& mc, MainComponentProbe& probe, UpdateRun& ru
 UpdateRun timedUpdate()
 {
     TempDir folder;
-    const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
-    const auto image = updfile::makeUpdFile ("1.23", stamp, 5);
+    const auto image = validUpdBytes (5);
     folder.file ("qdxvemo4__v101.bin").replaceWithData (image.data(), image.size());
 
     UpdateRun run;

@@ -1,8 +1,8 @@
 #include "fuzz/EngineRig.h"
 
 #include "support/MainComponentProbe.h"
+#include "support/UpdFileFixtures.h"
 #include "engine/MessagePump.h"
-#include "updfile/UpdFileWriter.h"
 
 namespace
 {
@@ -34,8 +34,7 @@ bool isFinalEngineStatus (int status)
 
 EngineRig::EngineRig()
 {
-    const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
-    const auto file = updfile::makeUpdFile ("1.23", stamp, 5);
+    const auto file = validUpdBytes (5);
     m_folder.file ("qdxvemo4__v101.bin").replaceWithData (file.data(), file.size());
     m_id = m_bus.plugController (m_device);
     m_bus.unplug (m_id);

@@ -11,6 +11,7 @@
 // A few inputs of every kind also go through ParseUpdFile and a real file.
 #include "fuzz/UpdFileOracle.h"
 #include "support/TempDir.h"
+#include "support/UpdFileFixtures.h"
 #include "ui/MainComponent.h"
 #include "updfile/UpdFileFormat.h"
 #include "updfile/UpdFileWriter.h"
@@ -27,10 +28,7 @@ using fuzzoracle::expect;
 
 const Bytes& validFile()
 {
-    static const Bytes file = [] {
-        const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
-        return updfile::makeUpdFile ("1.23", stamp, 7);
-    }();
+    static const Bytes file = validUpdBytes (7);
     return file;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
-// USB identity of the controller. The vendor ID comes from the build
-// (CMake cache variable QDX_VENDOR_ID) so a maker can set its own.
-#ifndef QDX_VENDOR_ID
- #define QDX_VENDOR_ID 0x1209
+// USB identity of the controller, from the build (CMakeLists.txt:
+// QDX_VENDOR_ID, which a maker sets to its own, and QDX_PRODUCT_ID), which
+// writes the same into the udev rule and the metainfo.
+#if ! defined(QDX_VENDOR_ID) || ! defined(QDX_PRODUCT_ID)
+ #error "QDX_VENDOR_ID and QDX_PRODUCT_ID come from the build: link qdx_usb_ids"
 #endif
 
 constexpr int kMakerVendorId = QDX_VENDOR_ID;
-constexpr int kQdxVemo4ProductId = 0x01A0;
+constexpr int kQdxVemo4ProductId = QDX_PRODUCT_ID;
 
 // Every input and output report of the controller, report ID not counted.
 constexpr unsigned long kHidReportSize = 64;

@@ -63,11 +63,11 @@ struct Fault
     int value = 0;
 };
 
-// Text form: KIND[#N]:ACTION[=VALUE], e.g. "checksum#2:refuse=2",
+// A fault's plan, as text: KIND[#N]:ACTION[=VALUE], e.g. "checksum#2:refuse=2",
 // "status:answer=0x84", "data#100:silent", "mode:wrongcmd", "version:delay=300",
 // "block#3:leave-before", "status#1:leave-after", "mode:unsolicited=0x01",
 // "version:short=10", "any#0:long=128". KIND "any" matches every request; "#0" every match.
-bool parseFault (const std::string& text, Fault& fault, std::string& error);
+bool parseFault (const std::string& plan, Fault& fault, std::string& error);
 std::string describeFault (const Fault& fault);
 
 struct FaultPlan

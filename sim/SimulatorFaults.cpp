@@ -105,13 +105,13 @@ bool kindFromName (const std::string& name, RequestKind& kind)
     return false;
 }
 
-bool parseFault (const std::string& text, Fault& fault, std::string& error)
+bool parseFault (const std::string& plan, Fault& fault, std::string& error)
 {
-    const auto colon = text.find (':');
+    const auto colon = plan.find (':');
     if (colon == std::string::npos)
-        return error = "expected KIND[#N]:ACTION[=VALUE], got '" + text + "'", false;
+        return error = "expected KIND[#N]:ACTION[=VALUE], got '" + plan + "'", false;
     Fault f;
-    if (! parseKind (text.substr (0, colon), f, error) || ! parseAction (text.substr (colon + 1), f, error))
+    if (! parseKind (plan.substr (0, colon), f, error) || ! parseAction (plan.substr (colon + 1), f, error))
         return false;
     fault = f;
     return true;

@@ -1,83 +1,20 @@
 #include "sim/BusImpl.h"
+#include "sim/UmockdevQuirks.h"
 
 #include <umockdev.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
-
-namespace
-{
-// The mode a new node's terminal gets before its device is announced; 0
-// leaves the one the kernel gives (only root may open it).
-std::atomic<unsigned> gNewNodeMode { 0 };
-} // namespace
-
-// umockdev makes each node's terminal with openpty and announces the device
-// in the same call, whereas udev applies its rules (a node's access among
-// them) before it announces a device. Taking openpty's place in this process
-// lets the bus set the mode in between, so that a host never meets a node
-// whose access is still to come.
-extern "C" int openpty (int* master, int* slave, char* name, const termios* settings, const winsize* size)
-{
-    using Real = int (*) (int*, int*, char*, const termios*, const winsize*);
-    static const auto real = reinterpret_cast<Real> (dlsym (RTLD_NEXT, "openpty"));
-    const int rc = real != nullptr ? real (master, slave, name, settings, size) : (errno = ENOSYS, -1);
-    if (rc == 0 && gNewNodeMode.load() != 0)
-        fchmod (*slave, gNewNodeMode.load());
-    return rc;
-}
-
-// umockdev delivers each uevent by connecting to every listener's socket in
-// the testbed ("event<fd>"), and ends this process on any failure but that of
-// a closed listener. A listener that makes a new monitor on the descriptor
-// number of its last one replaces the name: it unlinks it, then binds anew. A
-// connect that falls in between fails with ENOENT; taking connect's place in
-// this process, such a connect is made again, for a moment, until the name is
-// back. Any other connect passes straight through.
-namespace
-{
-constexpr int kNameBackTries = 400; // 50 µs apart: 20 ms
-constexpr char kListenerName[] = "event"; // umockdev's name for a listener's socket, then its number
-bool isListenerName (const sockaddr* address)
-{
-    if (address == nullptr || address->sa_family != AF_UNIX)
-        return false;
-    const char* path = reinterpret_cast<const sockaddr_un*> (address)->sun_path;
-    const char* root = std::getenv ("UMOCKDEV_DIR");
-    const std::size_t rootLength = root != nullptr ? std::strlen (root) : 0;
-    return rootLength > 0 && std::strncmp (path, root, rootLength) == 0 && path[rootLength] == '/'
-           && std::strncmp (path + rootLength + 1, kListenerName, sizeof kListenerName - 1) == 0;
-}
-} // namespace
-
-extern "C" int connect (int fd, const sockaddr* address, socklen_t length)
-{
-    using Real = int (*) (int, const sockaddr*, socklen_t);
-    static const auto real = reinterpret_cast<Real> (dlsym (RTLD_NEXT, "connect"));
-    if (real == nullptr)
-        return errno = ENOSYS, -1;
-    int rc = real (fd, address, length);
-    for (int tries = 0; rc != 0 && errno == ENOENT && tries < kNameBackTries && isListenerName (address); ++tries)
-    {
-        usleep (50);
-        rc = real (fd, address, length);
-    }
-    return rc;
-}
 
 namespace sim
 {
@@ -243,7 +180,7 @@ VirtualBus::~VirtualBus()
     }
     g_object_unref (m_impl->testbed);
     if (m_impl->nodesOpen)
-        gNewNodeMode = 0;
+        umockdev::setNewNodeMode (0);
 }
 
 void VirtualBus::announceChange (int id)
@@ -265,7 +202,7 @@ void VirtualBus::openToEveryone (bool nodesToo)
     std::lock_guard<std::mutex> lock (m_impl->mutex);
     m_impl->nodesOpen = nodesToo;
     m_impl->treeOpen = true;
-    gNewNodeMode = nodesToo ? 0666 : 0; // the nodes to come (openpty above)
+    umockdev::setNewNodeMode (nodesToo ? 0666 : 0); // the nodes to come
     for (auto& [id, s] : m_impl->slots)
         if (nodesToo && s->plugged && s->peerFd >= 0)
             fchmod (s->peerFd, 0666); // the node's terminal, which the testbed's link points to
@@ -350,15 +287,13 @@ void VirtualBus::setReturnUnheard (bool unheard)
     m_impl->returnUnheard = unheard;
 }
 
-// umockdev hands each listening descriptor of each process a Unix socket of
-// its own in the testbed's root, named "event<fd>", and sends every uevent
-// to whatever sockets are named there. Without its name a listener hears
-// nothing more; one bound later gets a name, and events, again.
+// Every listener's name gone (umockdev::kListenerName): a listener bound
+// later gets a name, and events, again.
 void VirtualBus::Impl::deafenListeners()
 {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator (root, ignored))
-        if (entry.path().filename().string().rfind (kListenerName, 0) == 0)
+        if (entry.path().filename().string().rfind (umockdev::kListenerName, 0) == 0)
             std::filesystem::remove (entry.path(), ignored);
 }
 } // namespace sim

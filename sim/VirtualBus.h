@@ -16,6 +16,10 @@
 // LD_PRELOAD) for its own udev and /dev accesses to reach the testbed; child
 // processes inherit the preload and UMOCKDEV_DIR.
 //
+// Linking the bus replaces libc's openpty and connect in the whole program,
+// for the faked kernel's sake; both pass everything else straight through
+// (sim/UmockdevQuirks.h).
+//
 // Framing on the node (a pseudo-terminal under umockdev): the host writes
 // 65 bytes per report (report ID 0, then 64); the bus accumulates the byte
 // stream and cuts it every 65 bytes. Each answer is written to the node with

@@ -1,7 +1,7 @@
 #include "ui/CustomLookAndFeel.h"
 
 #include "lang/EmbeddedFonts.h"
-#include "lang/Loader.h"
+#include "lang/TxtLoader.h"
 #include "lang/StrRes.h"
 
 //==============================================================================

@@ -3,7 +3,7 @@
 
 #include "hid/HidCtrl.h"
 #include "hid/MakerIds.h"
-#include "lang/Loader.h"
+#include "lang/TxtLoader.h"
 #include "updfile/UpdFileDiscovery.h"
 
 #include <BinaryData.h>

@@ -1,7 +1,7 @@
 // The screen shown for each status: texts, controls, captions and title.
 #include "ui/MainComponent.h"
 
-#include "lang/Loader.h"
+#include "lang/TxtLoader.h"
 #include "ui/FormatString.h"
 
 namespace

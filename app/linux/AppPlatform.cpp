@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "app/DisplayCheck.h"
-#include "app/SingleInstance.h"
+#include "app/InstanceChannel.h"
 #include "app/StandardStreams.h"
 #include "app/XQueueWatch.h"
 

@@ -5,7 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "app/SingleInstance.h"
+#include "app/InstanceChannel.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "app/SingleInstance.h"
+#include "app/InstanceChannel.h"
 
 static void say (const char* line)
 {

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "support/MainComponentProbe.h"
-#include "engine/MessagePump.h"
 #include "support/PlannedFault.h"
-#include "support/TestBytes.h"
 #include "support/TempDir.h"
+#include "support/TestBytes.h"
+#include "support/UpdFileFixtures.h"
+#include "engine/MessagePump.h"
 #include "hid/HidCtrl.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
-#include "updfile/UpdFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,17 +36,16 @@ protected:
         deviceId = bus.plugController (device);
     }
 
-    void fault (const std::string& spec)
+    void fault (const std::string& plan)
     {
         sim::Fault f;
-        ASSERT_TRUE (parsedFault (spec, f));
+        ASSERT_TRUE (parsedFault (plan, f));
         device.faults().add (f);
     }
 
     void open()
     {
-        const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
-        file = updfile::makeUpdFile ("1.23", stamp, 5);
+        file = validUpdBytes (5);
         const auto f = updateFile();
         f.replaceWithData (file.data(), file.size());
         mc = std::make_unique<MainComponent>();

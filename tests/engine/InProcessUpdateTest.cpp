@@ -4,13 +4,13 @@
 // built, Windows under Wine included.
 #include "support/InProcessPlatform.h"
 #include "support/MainComponentProbe.h"
-#include "engine/MessagePump.h"
 #include "support/PlannedFault.h"
 #include "support/TempDir.h"
 #include "support/TestBytes.h"
+#include "support/UpdFileFixtures.h"
+#include "engine/MessagePump.h"
 #include "hid/HidCtrl.h"
 #include "hid/HidUtil.h"
-#include "updfile/UpdFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,8 +41,7 @@ protected:
 
     void open()
     {
-        const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
-        file = updfile::makeUpdFile ("1.23", stamp, 5);
+        file = validUpdBytes (5);
         ASSERT_TRUE (folder.file ("qdxvemo4__v123.bin").replaceWithData (file.data(), file.size()));
         mc = std::make_unique<MainComponent>();
         probe = std::make_unique<MainComponentProbe> (*mc);

@@ -229,7 +229,7 @@ TEST_F (HidLinkTest, SecondLinkFailsAndLeavesTheFirstWorking)
     {
         HidCtrl second;
         EventLog secondLog (second);
-        EXPECT_FALSE (second.initialize (&secondLog, 1));
+        EXPECT_FALSE (second.initialize (&secondLog, kQdxVemo4DeviceType));
         EXPECT_EQ (second.m_connected.load(), 0);
         EXPECT_FALSE (second.sendData (const_cast<unsigned char*> (kModeQuery.data()), 64));
         EXPECT_FALSE (ctrl.initialize (&log, kQdxVemo4DeviceType)) << "nor does the first one twice";
@@ -311,11 +311,11 @@ TEST_F (HidLinkTest, AdoptsOnlyTheControllerAtTheChosenLocation)
     bus.plugForeign (at (1, "2", 0x0100, kMakerVendorId + 1, kQdxVemo4ProductId));
     const int chosen = bus.plugController (device, at (1, "17", 0x0100));
     std::vector<std::string> attached;
-    for (const auto& a : HidUtil::attachedControllers (1))
+    for (const auto& a : HidUtil::attachedControllers (kQdxVemo4DeviceType))
         attached.push_back (a.location);
     EXPECT_EQ (attached, (std::vector<std::string> { "1-1", "1-17" })) << "controllers only, in bus order";
 
-    ASSERT_TRUE (ctrl.initialize (&log, 1, "1-17"));
+    ASSERT_TRUE (ctrl.initialize (&log, kQdxVemo4DeviceType, "1-17"));
     EXPECT_EQ (ctrl.m_version, 100);
     ASSERT_TRUE (send (kModeQuery));
     ASSERT_TRUE (bus.waitForRequests (chosen, 1, 5000));

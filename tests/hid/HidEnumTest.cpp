@@ -57,7 +57,7 @@ TEST_F (HidLinkTest, SnapshotHoldsEveryHidDeviceSortedByLocation)
     bus.plugController (other, at (1, "1.2", 0x0200));
 
     HidUtil util;
-    ASSERT_TRUE (util.initialize (&log, 1));
+    ASSERT_TRUE (util.initialize (&log, kQdxVemo4DeviceType));
     const std::vector<Seen> expected {
         { 0x01100000, kMakerVendorId, 0x01A1, 0x0120 },
         { 0x01120000, kMakerVendorId, kQdxVemo4ProductId, 0x0200 },
@@ -79,7 +79,7 @@ TEST_F (HidLinkTest, WalkCursorFollowsTheDeviceAskedFor)
     bus.plugController (other, at (1, "2"));
     bus.plugForeign (at (1, "3", 0x0100, kForeignVendor, kForeignProduct));
     HidUtil util;
-    ASSERT_TRUE (util.initialize (&log, 1));
+    ASSERT_TRUE (util.initialize (&log, kQdxVemo4DeviceType));
     const auto refs = snapshotRefs();
     ASSERT_EQ (refs.size(), 3u);
 
@@ -105,7 +105,7 @@ TEST_F (HidLinkTest, WalkCursorFollowsTheDeviceAskedFor)
 TEST_F (HidLinkTest, RebuildWithoutDevicesKeepsThePreviousSnapshot)
 {
     HidUtil util;
-    ASSERT_TRUE (util.initialize (&log, 1));
+    ASSERT_TRUE (util.initialize (&log, kQdxVemo4DeviceType));
     EXPECT_EQ (gDeviceCFArrayRef, nullptr) << "nothing plugged, no snapshot";
     EXPECT_EQ (HIDGetFirstDevice(), nullptr);
 
@@ -142,7 +142,7 @@ TEST_F (HidLinkTest, EachPlugInAtAPlaceHasItsOwnDeviceNumber)
 {
     const int id = bus.plugController (device, at (1, "17", 0x0100));
     auto seen = [] {
-        const auto attached = HidUtil::attachedControllers (1);
+        const auto attached = HidUtil::attachedControllers (kQdxVemo4DeviceType);
         return attached.size() == 1 ? attached.front() : HidUtil::Attached {};
     };
     const HidUtil::Attached before = seen();
@@ -185,7 +185,7 @@ TEST_F (HidLinkTest, DamagedAttributesReadAsZero)
             ASSERT_EQ (::unlink (faked (file).c_str()), 0);
         {
             HidUtil util;
-            ASSERT_TRUE (util.initialize (&log, 1));
+            ASSERT_TRUE (util.initialize (&log, kQdxVemo4DeviceType));
             ASSERT_NE (HIDGetFirstDevice(), nullptr);
             EXPECT_EQ (c.reader (HIDGetFirstDevice()), c.expected);
             EXPECT_EQ (IOHIDDevice_GetVendorID (HIDGetFirstDevice()), kMakerVendorId) << "other properties intact";

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/MessagePump.h"
 #include "hid/HidCtrl.h"
 #include "hid/MakerIds.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
-#include "engine/MessagePump.h"
 #include "support/PlannedFault.h"
 #include "support/TestBytes.h"
 
@@ -100,10 +100,10 @@ protected:
         return result;
     }
 
-    void fault (sim::Simulator& s, const std::string& text)
+    void fault (sim::Simulator& s, const std::string& plan)
     {
         sim::Fault f;
-        ASSERT_TRUE (parsedFault (text, f));
+        ASSERT_TRUE (parsedFault (plan, f));
         s.faults().add (f);
     }
 

@@ -1,5 +1,5 @@
 #include "lang/EmbeddedFonts.h"
-#include "lang/Loader.h"
+#include "lang/TxtLoader.h"
 #include "lang/StrRes.h"
 #include "support/GlyphCheck.h"
 

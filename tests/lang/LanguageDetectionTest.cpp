@@ -1,4 +1,4 @@
-#include "lang/Loader.h"
+#include "lang/TxtLoader.h"
 #include "lang/PreferredLanguages.h"
 #include "LocaleEnvGuard.h"
 

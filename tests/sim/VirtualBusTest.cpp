@@ -31,10 +31,10 @@ std::string hex4 (int v)
     return t;
 }
 
-sim::Fault planned (const std::string& text)
+sim::Fault planned (const std::string& plan)
 {
     sim::Fault f;
-    EXPECT_TRUE (parsedFault (text, f));
+    EXPECT_TRUE (parsedFault (plan, f));
     return f;
 }
 

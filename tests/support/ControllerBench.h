@@ -23,10 +23,10 @@ struct ControllerBench
         auto& s = sims.emplace_back();
         s.setDateAndVersion (date, version);
         s.setBusyPolls (busyPolls);
-        for (const auto& text : faults)
+        for (const auto& plan : faults)
         {
             sim::Fault f;
-            EXPECT_TRUE (parsedFault (text, f));
+            EXPECT_TRUE (parsedFault (plan, f));
             s.faults().add (f);
         }
         sim::UsbPlace place;

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
-// A simulator fault from its text form ("checksum#2:refuse=2"); a text that
-// does not parse fails the assertion with the parser's reason.
-inline ::testing::AssertionResult parsedFault (const std::string& text, sim::Fault& fault)
+// A simulator fault from its plan ("checksum#2:refuse=2"); a plan that does
+// not parse fails the assertion with the parser's reason.
+inline ::testing::AssertionResult parsedFault (const std::string& plan, sim::Fault& fault)
 {
     std::string error;
-    if (sim::parseFault (text, fault, error))
+    if (sim::parseFault (plan, fault, error))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "fault '" << text << "': " << error;
+    return ::testing::AssertionFailure() << "fault '" << plan << "': " << error;
 }

@@ -1,6 +1,6 @@
 #include "engine/UpdStatus.h"
 #include "lang/EmbeddedFonts.h"
-#include "lang/Loader.h"
+#include "lang/TxtLoader.h"
 #include "lang/StrRes.h"
 #include "support/GlyphCheck.h"
 #include "support/MainComponentProbe.h"

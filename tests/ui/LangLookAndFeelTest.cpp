@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PixelTools.h"
-#include "lang/Loader.h"
+#include "lang/TxtLoader.h"
 #include "lang/StrRes.h"
 #include "ui/CustomLookAndFeel.h"
 

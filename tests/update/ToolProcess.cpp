@@ -1,26 +1,18 @@
 #include "ToolProcess.h"
 
-#include <atomic>
+#include "sim/UmockdevQuirks.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace
 {
-// Between fork and exec the child calls the kernel directly. The faked
-// kernel's preload library wraps open, close, dup2 and ioctl with locks that
-// another thread of this process (a bus service, an output reader) may hold
-// at the moment of the fork; the child would wait for them forever.
-void rawDup2 (int from, int to)
-{
-    syscall (SYS_dup2, from, to);
-}
+using namespace sim::umockdev;
 
 // The signals start as a shell leaves them, whatever the test runner (or the
 // umockdev wrapper) ignores: a broken pipe or a hang-up kills unless caught.
@@ -32,37 +24,14 @@ void rawDup2 (int from, int to)
     _exit (127);
 }
 
-// umockdev hands a process's udev monitor a socket named after the monitor's
-// descriptor number, one name for the whole testbed: two commands of one
-// test whose monitors got the same number would take each other's events,
-// and the bus's sender could meet a name being replaced and abort the test.
-// Each command of a test therefore starts with its own range of numbers, the
-// ones below it taken by copies of /dev/null. The descriptor opened on it
-// closes at exec unless its number is one of those below.
-constexpr int kDescriptorsPerCommand = 64;
-constexpr int kDescriptorRanges = 8;
-
-void takeDescriptorsBelow (int first, int null)
-{
-    for (int fd = STDERR_FILENO + 1; fd < first; ++fd)
-        if (fd != null)
-            rawDup2 (null, fd);
-    if (null < first)
-        syscall (SYS_fcntl, null, F_SETFD, 0);
-}
-
-int firstDescriptorOfTheNextCommand()
-{
-    static std::atomic<int> started { 0 };
-    return STDERR_FILENO + 1 + kDescriptorsPerCommand * (started++ % kDescriptorRanges);
-}
-
 // The child's standard streams: input, output and error. A terminal is made
-// the child's controlling terminal, as forkpty does.
+// the child's controlling terminal, as forkpty does. The kernel is called
+// directly, and the command gets a range of descriptor numbers of its own,
+// both for the faked kernel (sim/UmockdevQuirks.h).
 [[noreturn]] void startChild (const int streams[3], bool terminal, int firstFree, int null, char* const* args)
 {
     if (terminal)
-        setsid(), syscall (SYS_ioctl, streams[0], TIOCSCTTY, 0);
+        setsid(), rawSetControllingTerminal (streams[0]);
     for (int i = 0; i < 3; ++i)
         rawDup2 (streams[i], i);
     takeDescriptorsBelow (firstFree, null);

@@ -1,4 +1,4 @@
-#include "UpdFileFixtures.h"
+#include "support/UpdFileFixtures.h"
 #include "support/MainComponentProbe.h"
 #include "support/TempDir.h"
 #include "updfile/UpdFileDiscovery.h"

@@ -1,4 +1,4 @@
-#include "UpdFileFixtures.h"
+#include "support/UpdFileFixtures.h"
 #include "support/TempDir.h"
 #include "support/CrcReference.h"
 #include "ui/MainComponent.h"

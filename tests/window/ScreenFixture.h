@@ -2,7 +2,7 @@
 
 #include "support/MainComponentProbe.h"
 #include "support/StandaloneApp.h"
-#include "lang/Loader.h"
+#include "lang/TxtLoader.h"
 
 #include <gtest/gtest.h>
 #include <memory>

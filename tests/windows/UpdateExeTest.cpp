@@ -7,9 +7,9 @@
 #include "update/ToolProcess.h"
 #include "support/ControllerBench.h"
 #include "support/TempDir.h"
+#include "support/UpdFileFixtures.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
-#include "updfile/UpdFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -57,8 +57,7 @@ protected:
         // under the same name before it has handled the departure (seen
         // with no delay: the controller never came back for Windows).
         bus.setRestartDelay (500);
-        const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
-        const auto file = updfile::makeUpdFile ("1.23", stamp, 11);
+        const auto file = validUpdBytes (11);
         updFile = folder.file ("qdxvemo4__v101.bin");
         updFile.replaceWithData (file.data(), file.size());
     }

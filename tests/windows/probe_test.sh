@@ -4,13 +4,14 @@
 # times round trips, and finds it again after the restart that ends an
 # update. Prints the figures: the prefix, Wine's start, the whole run and
 # the report round trip.
-#   probe_test.sh SIM WITH_WINE PROBE_EXE VENDOR_ID [TRIPS]
+#   probe_test.sh SIM WITH_WINE PROBE_EXE VENDOR_ID PRODUCT_ID [TRIPS]
 set -u
 SIM="$1"
 WITH_WINE="$2"
 PROBE="$3"
 VENDOR=$(printf '%04X' "$(($4))")
-TRIPS="${5:-2000}"
+PRODUCT=$(printf '%04X' "$(($5))")
+TRIPS="${6:-2000}"
 fail() { echo "FAIL: $*"; exit 1; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # The output as lines: without the carriage returns of a Windows program's
@@ -29,8 +30,8 @@ show
 echo "probe run under the simulator and Wine: $(($(now_ms) - started)) ms in all"
 [ $rc -eq 0 ] || fail "exit status $rc"
 
-show | grep -qi "^controller at \\\\\\\\?\\\\hid#vid_${VENDOR}&pid_01a0" || fail "not found through SetupAPI"
-[ "$(show | grep -c "^attributes vendor $VENDOR product 01A0 ")" -eq 2 ] || fail "attributes"
+show | grep -qi "^controller at \\\\\\\\?\\\\hid#vid_${VENDOR}&pid_${PRODUCT}" || fail "not found through SetupAPI"
+[ "$(show | grep -c "^attributes vendor $VENDOR product $PRODUCT ")" -eq 2 ] || fail "attributes"
 [ "$(show | grep -cx "$mode_answer")" -eq 2 ] || fail "the mode answer, before and after the restart"
 show | grep -q "^trips $TRIPS: mean " || fail "round trips"
 show | grep -qx "left" || fail "the controller was not seen leaving"

@@ -1,4 +1,4 @@
-#include "app/SingleInstance.h"
+#include "app/InstanceChannel.h"
 
 #include <cerrno>
 #include <cstring>
