@@ -6,9 +6,9 @@
 // set the floor of both, so the ratio shows what running them side by side
 // costs on this machine. Run under umockdev-wrapper.
 #include "support/TempDir.h"
+#include "support/UpdFileFixtures.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
-#include "updfile/UpdFileWriter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -74,8 +74,7 @@ int exchangesOf (sim::VirtualBus& bus, const std::vector<int>& ids)
 int main()
 {
     TempDir folder;
-    const std::uint8_t stamp[4] = { 0x20, 0x26, 0x12, 0x12 };
-    const auto image = updfile::makeUpdFile ("1.23", stamp, 5);
+    const auto image = validUpdBytes (5);
     const juce::File file = folder.file ("qdxvemo4__v123.bin");
     file.replaceWithData (image.data(), image.size());
     const std::string path = file.getFullPathName().toStdString();
