@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build test demo bench sanitize fuzz package deb install uninstall clean windows \
-	windows-configure windows-tests windows-bench windows-package
+	windows-configure windows-tests windows-bench windows-package windows-screenshots
 
 all: build
 
@@ -98,6 +98,14 @@ windows-bench: deps
 	    rm -f $(WINDOWS_BUILD)/bench/windows_transfer_bench.exe; \
 	    echo "windows-bench: the Windows benchmark did not build; it is skipped"; \
 	fi
+
+# Every screen of the Windows window in English, Japanese, Simplified Chinese
+# and Russian, under Wine, driven as in the test window_wine: into
+# docs/screenshots (about five minutes).
+windows-screenshots: build windows
+	QDX_WINE_TEMPLATE=$(abspath $(BUILD))/wine-template tests/windows/window_wine.sh \
+	    $(WINDOWS_BUILD)/app/QDXVemo4UpdateProgram.exe $(WINDOWS_BUILD)/tools/update/qdxvemo4-update.exe \
+	    $(BUILD)/tools/sim/qdxvemo4-sim $(BUILD)/tools/qdxvemo4-updfile docs/screenshots all
 
 # What a maker ships for Windows, in WINDOWS_BUILD/package/: a portable zip
 # and an NSIS installer (packaging/windows/make-package.sh). UPDATE_FILE is

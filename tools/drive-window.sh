@@ -8,6 +8,9 @@
 # is yellow on the error screens only.
 
 GREY="#EAEAEA"
+# The window's WM_CLASS: the program's name on Linux; under Wine, the name
+# of the .exe in lower case.
+APP_CLASS="${APP_CLASS:-QDXVemo4UpdateProgram}"
 
 drive_fail() { echo "drive: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 
@@ -26,7 +29,7 @@ start_app() {
     tries=2000
     while :; do
         wid=$(xdotool getactivewindow 2>/dev/null) &&
-            xprop -id "$wid" WM_CLASS 2>/dev/null | grep -q '"QDXVemo4UpdateProgram"' &&
+            xprop -id "$wid" WM_CLASS 2>/dev/null | grep -q "\"$APP_CLASS\"" &&
             [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ] && return 0
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] && kill -0 "$pid" 2>/dev/null || drive_fail "the window never became active"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+// Windows takes the user's languages from Windows itself (below).
+#if ! JUCE_WINDOWS
 namespace
 {
 struct EnvCase
@@ -46,8 +48,6 @@ LangIdTable_t detectUnder (const EnvCase& e)
 }
 }
 
-// Windows takes the user's languages from Windows itself (below).
-#if ! JUCE_WINDOWS
 TEST (LanguageDetection, LanguageFollowsTheEnvironment)
 {
     const struct

@@ -6,7 +6,9 @@
 namespace
 {
 // A loader created under a known environment (LANG=ja_JP.UTF-8), released
-// afterwards so that every test starts without one.
+// afterwards so that every test starts without one. On Windows the language
+// is Windows' setting instead, which ctest makes Japanese for the suite under
+// Wine (LC_ALL=ja_JP.UTF-8 of the Wine process).
 class TxtLoaderTest : public testing::Test
 {
 protected:
@@ -50,7 +52,11 @@ TEST_F (TxtLoaderTest, OneInstanceUntilReleased)
     LocaleEnvGuard::put ("LANG", "de_DE.UTF-8");
     TxtLoader* fresh = TxtLoader::getInstance();
     ASSERT_NE (fresh, nullptr);
+   #if JUCE_WINDOWS
+    EXPECT_EQ (fresh->m_langId, LANG_JA); // Windows' setting, which the environment does not change
+   #else
     EXPECT_EQ (fresh->m_langId, LANG_DE);
+   #endif
 }
 
 TEST_F (TxtLoaderTest, FontsAndNamesOfEveryLanguageAreLoadedAtCreation)
@@ -128,7 +134,12 @@ TEST_F (TxtLoaderTest, LoadCopiesTheSelectedGroup)
 
 TEST_F (TxtLoaderTest, ChkLocaleReportsWithoutSwitching)
 {
+    loader->setLocale (LANG_FR);
     LocaleEnvGuard::put ("LANG", "ko_KR.UTF-8");
+   #if JUCE_WINDOWS
+    EXPECT_EQ (loader->chkLocale(), LANG_JA);
+   #else
     EXPECT_EQ (loader->chkLocale(), LANG_KO);
-    EXPECT_EQ (loader->m_langId, LANG_JA);
+   #endif
+    EXPECT_EQ (loader->m_langId, LANG_FR);
 }

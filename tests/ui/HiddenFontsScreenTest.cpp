@@ -63,8 +63,10 @@ class HiddenFontsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+       #if ! JUCE_WINDOWS // there the system's fonts stay, and only the embedded ones are asked
         ASSERT_TRUE (juce::Font::findAllTypefaceNames().isEmpty())
             << "JUCE_FONT_PATH should name an empty folder";
+       #endif
         mc = std::make_unique<MainComponent>();
         mc->setSize (406, 154);
         probe = std::make_unique<MainComponentProbe> (*mc);
