@@ -3,6 +3,8 @@
 #include "lang/FontFileInfo.h"
 
 #include <windows.h>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -12,34 +14,48 @@ float toFloat (FIXED value)
     return (float) value.value + (float) value.fract / 65536.0f;
 }
 
+juce::Point<float> pointOf (const POINTFX& p, float scale)
+{
+    return { toFloat (p.x) * scale, -toFloat (p.y) * scale };
+}
+
+// One contour's record of lines or cubic curves onto the path; where the
+// next record starts, or the contour's end when this one does not fit.
+const char* addCurves (juce::Path& path, const char* at, const char* contourEnd, float scale)
+{
+    WORD type = 0, count = 0;
+    std::memcpy (&type, at, sizeof type);
+    std::memcpy (&count, at + sizeof type, sizeof count);
+    const char* const pointsAt = at + 2 * sizeof (WORD);
+    if (pointsAt + count * sizeof (POINTFX) > contourEnd)
+        return contourEnd;
+    std::vector<POINTFX> p (count);
+    std::memcpy (p.data(), pointsAt, count * sizeof (POINTFX));
+    for (WORD i = 0; type == TT_PRIM_LINE && i < count; ++i)
+        path.lineTo (pointOf (p[i], scale));
+    for (WORD i = 0; type == TT_PRIM_CSPLINE && i + 2 < count; i += 3)
+        path.cubicTo (pointOf (p[i], scale), pointOf (p[i + 1], scale), pointOf (p[i + 2], scale));
+    return pointsAt + count * sizeof (POINTFX);
+}
+
 // GDI's Bezier outline (GGO_BEZIER): closed contours of lines and cubic
 // curves, y upwards, in pixels of a font one em = unitsPerEm pixels high,
 // hence in font units.
 juce::Path outlineOf (const std::vector<char>& buffer, float scale)
 {
     juce::Path path;
-    const auto point = [scale] (const POINTFX& p) { return juce::Point<float> (toFloat (p.x) * scale, -toFloat (p.y) * scale); };
     const char* at = buffer.data();
     const char* const end = buffer.data() + buffer.size();
     while (at + sizeof (TTPOLYGONHEADER) <= end)
     {
         TTPOLYGONHEADER header;
         std::memcpy (&header, at, sizeof header);
-        const char* const contourEnd = at + header.cb;
-        path.startNewSubPath (point (header.pfxStart));
-        for (const char* c = at + sizeof header; c + sizeof (WORD) * 2 <= contourEnd;)
-        {
-            WORD type = 0, count = 0;
-            std::memcpy (&type, c, sizeof type);
-            std::memcpy (&count, c + sizeof type, sizeof count);
-            std::vector<POINTFX> points (count);
-            std::memcpy (points.data(), c + 2 * sizeof (WORD), count * sizeof (POINTFX));
-            for (WORD i = 0; type == TT_PRIM_LINE && i < count; ++i)
-                path.lineTo (point (points[i]));
-            for (WORD i = 0; type == TT_PRIM_CSPLINE && i + 2 < count; i += 3)
-                path.cubicTo (point (points[i]), point (points[i + 1]), point (points[i + 2]));
-            c += 2 * sizeof (WORD) + count * sizeof (POINTFX);
-        }
+        const char* const contourEnd = std::min (at + header.cb, end);
+        if (header.cb < sizeof header)
+            break;
+        path.startNewSubPath (pointOf (header.pfxStart, scale));
+        for (const char* c = at + sizeof header; c + 2 * sizeof (WORD) <= contourEnd;)
+            c = addCurves (path, c, contourEnd, scale);
         path.closeSubPath();
         at = contourEnd;
     }
