@@ -18,6 +18,16 @@ constexpr int kSecondInterruptSeconds = 5;
 constexpr int kWatchPollMs = 250;
 constexpr int kForever = 24 * 3600 * 1000;
 using namespace exitstatus;
+
+Result noControllerAttached()
+{
+    Result none;
+    none.outcome = "failed";
+    none.errorId = ERR_NOT_CONNECTED;
+    none.exitStatus = ofError (ERR_NOT_CONNECTED);
+    none.detail = "no controller attached";
+    return none;
+}
 } // namespace
 
 struct Fleet::Member
@@ -123,7 +133,7 @@ int Fleet::all()
     const auto attached = HidUtil::attachedControllers (kQdxVemo4DeviceType);
     if (attached.empty())
     {
-        const Result none { "", "failed", ERR_NOT_CONNECTED, ofError (ERR_NOT_CONNECTED), {}, "no controller attached" };
+        const Result none = noControllerAttached();
         m_report.result (none);
         return none.exitStatus;
     }
@@ -131,9 +141,16 @@ int Fleet::all()
         start (controller.location);
     m_confirmed = m_options.yes || confirmAll();
     waitForAll();
+    return summarise();
+}
+
+// Each controller's result in port order; the first that was not verified
+// gives the command's status.
+int Fleet::summarise()
+{
     std::vector<Result> results;
     int status = kVerified;
-    for (const auto& m : m_members) // port order
+    for (const auto& m : m_members)
     {
         results.push_back (m->outcome());
         if (status == kVerified)

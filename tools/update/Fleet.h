@@ -44,6 +44,7 @@ private:
     bool confirmAll();
     bool ask (size_t waiting);
     void waitForAll();
+    int summarise();
     std::vector<std::unique_ptr<Member>> takeEnded();
     void finish (Member& m);
     bool transferring() const;
@@ -56,7 +57,6 @@ private:
     Report& m_report;
     std::unique_ptr<ProgressBoard> m_board; // on a terminal
     std::vector<std::unique_ptr<Member>> m_members;
-    std::vector<Result> m_results;  // --all: each controller's, in port order
     bool m_interrupted = false;     // stop now
     bool m_endAfterCurrent = false; // --watch: no further controller
     bool m_confirmed = false;       // the question is behind us (or --yes)
