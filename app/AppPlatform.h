@@ -29,6 +29,10 @@ public:
 
     // The window is about to be deleted.
     virtual void windowClosing() = 0;
+
+    // Raises the window above the others and makes it the active one, at
+    // another start.
+    virtual void bringToFront (juce::Component& window) = 0;
 };
 
 // The program's entry: what the platform checks or sets up first, then

@@ -58,7 +58,7 @@ public:
     {
         if (m_pMainWindow != nullptr && m_pMainWindow->isVisible())
         {
-            m_pMainWindow->toFront (true);
+            m_platform->bringToFront (*m_pMainWindow);
             m_pMainWindow->grabKeyboardFocus();
         }
     }

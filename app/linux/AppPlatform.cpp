@@ -12,6 +12,8 @@
 #include "app/StandardStreams.h"
 #include "app/XQueueWatch.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace
 {
 class LinuxAppPlatform : public AppPlatform
@@ -28,6 +30,8 @@ public:
     }
 
     void windowClosing() override { m_xQueueWatch = nullptr; }
+
+    void bringToFront (juce::Component& window) override { window.toFront (true); }
 
 private:
     std::unique_ptr<XQueueWatch> m_xQueueWatch; // a key press never waits unread

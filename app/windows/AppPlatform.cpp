@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <utility>
+#include <windows.h>
 
 namespace
 {
@@ -61,12 +62,26 @@ private:
 class WindowsAppPlatform : public AppPlatform
 {
 public:
+    // Windows lets only the process the user is working with make another
+    // window the foreground one. A start that finds the program running
+    // hands over before it has a window: it passes that right on here, so
+    // that the running window can come forward.
+    WindowsAppPlatform() { AllowSetForegroundWindow (ASFW_ANY); }
+
     void windowOpened (juce::Component& window, std::function<void()>) override
     {
         m_repaints = std::make_unique<RepaintWithoutBlanks> (window);
     }
 
     void windowClosing() override { m_repaints.reset(); }
+
+    // JUCE raises the window (BringWindowToTop), which does not make it the
+    // foreground window when another program's window is.
+    void bringToFront (juce::Component& window) override
+    {
+        window.toFront (true);
+        SetForegroundWindow (static_cast<HWND> (window.getWindowHandle()));
+    }
 
 private:
     std::unique_ptr<RepaintWithoutBlanks> m_repaints;

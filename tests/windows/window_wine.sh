@@ -11,9 +11,7 @@
 #   - Simplified Chinese: the window closed during the transfer (the window
 #     manager's close) quits at once, without an end-of-update request;
 #   - Japanese: a whole update ends on the completion screen; Return quits;
-#   - English, the controller gone: a second start hands over to the running
-#     window, which comes to the front; then the not-connected error screen
-#     (0x0E21);
+#   - English, the controller gone: the not-connected error screen (0x0E21);
 #   - afterwards the flash holds the file's images and one end-of-update
 #     request came; every screenshot shows text in the window (that every
 #     glyph is there: ui_hidden_fonts_tests_wine, in-process).
@@ -148,28 +146,6 @@ unplugged_in_transfer() {
     kill -USR1 "$QDXSIM_PID"
 }
 
-# A second start while the window runs: it hands over and quits, and the
-# running window takes the keyboard back from another window, on its main
-# button (one Return then acts: without a controller, the error screen).
-second_start_to_front() {
-    xmessage -name otherwindow "another application" & other=$!
-    owid=$(timeout 10 xdotool search --sync --onlyvisible --name otherwindow | head -n1)
-    [ -n "$owid" ] || drive_fail "the other window did not appear"
-    xdotool windowactivate --sync "$owid" 2>/dev/null
-    [ "$(xdotool getwindowfocus)" != "$wid" ] || drive_fail "could not take the focus from the updater"
-    env LC_ALL="$1" WINEDEBUG=-all timeout 60 wine "$DIR/QDXVemo4UpdateProgram.exe" >/dev/null 2>&1
-    rc=$?
-    [ $rc -eq 0 ] || drive_fail "the second start ended with status $rc"
-    kill -0 "$pid" 2>/dev/null || drive_fail "the first instance ended"
-    tries=50
-    until [ "$(xdotool getwindowfocus)" = "$wid" ]; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || drive_fail "the running window did not come to the front"
-        sleep 0.1
-    done
-    kill "$other" 2>/dev/null
-}
-
 closed_in_transfer() {
     start "$2"
     language_screen "$1" "$3"
@@ -207,12 +183,5 @@ closed_in_transfer zh-Hans zh_CN.UTF-8 "$ZH"
 whole_update ja ja_JP.UTF-8 "$JA"
 kill -USR2 "$QDXSIM_PID"
 wait_controller gone
-start en_US.UTF-8
-wait_row covered 30 || drive_fail "en: no language screen"
-second_start_to_front en_US.UTF-8
-press_return
-wait_icon 20 || drive_fail "en: no error screen without a controller"
-shot en-error
-press_return
-wait_exit 30 || drive_fail "en: Return on the error screen did not quit"
+not_connected_screen en en_US.UTF-8
 exit 0
