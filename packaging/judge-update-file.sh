@@ -17,3 +17,15 @@ judge_update_file() {  # judge_update_file UPDFILE_TOOL FILE
         || die "the updater would not pick $(basename "$2") (error 0x0E01): name it qdxvemo4__vNNN.bin"
     echo "$verdict" | sed -n 2p
 }
+
+# Judges UPDATE_FILE, made absolute, when one is given, and says what the
+# package will hold; TARGET names the make target in the messages.
+take_update_file() {  # take_update_file TARGET UPDFILE_TOOL   (reads and sets UPDATE_FILE)
+    if [ -n "$UPDATE_FILE" ]; then
+        UPDATE_FILE=$(readlink -f "$UPDATE_FILE")
+        verdict=$(judge_update_file "$2" "$UPDATE_FILE") || exit 1
+        echo "$1: packaging $UPDATE_FILE: $verdict"
+    else
+        echo "$1: no UPDATE_FILE given: the package holds no update file"
+    fi
+}

@@ -14,12 +14,6 @@ TOOL="$BUILD/tools/qdxvemo4-updfile"
 die() { echo "make deb: $*" >&2; exit 1; }
 . "$(dirname "$0")/../judge-update-file.sh"
 
-if [ -n "$UPDATE_FILE" ]; then
-    UPDATE_FILE=$(readlink -f "$UPDATE_FILE")
-    verdict=$(judge_update_file "$TOOL" "$UPDATE_FILE") || exit 1
-    echo "make deb: packaging $UPDATE_FILE: $verdict"
-else
-    echo "make deb: no UPDATE_FILE given: the package holds no update file"
-fi
+take_update_file "make deb" "$TOOL"
 cd "$BUILD"
 QDX_UPDATE_FILE="$UPDATE_FILE" cpack -G DEB -B "$OUT"

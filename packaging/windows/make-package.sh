@@ -107,13 +107,7 @@ DIR="$OUT/stage/$NAME"
 SETUP="$NAME-setup.exe"
 rm -f "$OUT/$NAME.zip" "$OUT/$NAME.zip.sha256" "$OUT/$SETUP" "$OUT/$SETUP.sha256"
 
-if [ -n "$UPDATE_FILE" ]; then
-    UPDATE_FILE=$(readlink -f "$UPDATE_FILE")
-    verdict=$(judge_update_file "$UPDFILE_TOOL" "$UPDATE_FILE") || exit 1
-    echo "make windows-package: packaging $UPDATE_FILE: $verdict"
-else
-    echo "make windows-package: no UPDATE_FILE given: the package holds no update file"
-fi
+take_update_file "make windows-package" "$UPDFILE_TOOL"
 stage
 (cd "$OUT/stage" && zip -q -X -r -9 "$OUT/$NAME.zip" "$NAME") || die "zip failed"
 installer

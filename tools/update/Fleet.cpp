@@ -14,7 +14,6 @@
 namespace
 {
 constexpr int kCheckTimeoutMs = 60000; // as one controller's: the workers check side by side
-constexpr int kSecondInterruptSeconds = 5;
 constexpr int kWatchPollMs = 250;
 constexpr int kForever = 24 * 3600 * 1000;
 using namespace exitstatus;
@@ -285,16 +284,12 @@ bool Fleet::transferring() const
 
 void Fleet::interruptTransfer (Interrupt what)
 {
-    const auto now = Clock::now();
-    if (m_armed && now - m_armedAt <= std::chrono::seconds (kSecondInterruptSeconds))
+    if (m_secondPress.confirms())
         return stopAll();
-    m_armed = true;
-    m_armedAt = now;
     const bool one = m_members.size() == 1;
     show ([&] {
         m_report.warn (std::string ("stopping now leaves ") + (one ? "the controller" : "the controllers")
-                       + " needing the update again. " + (what == Interrupt::Terminate ? "Send SIGTERM" : "Press Ctrl-C")
-                       + " again within 5 seconds to stop"
+                       + " needing the update again. " + SecondPress::howToStop (what == Interrupt::Terminate)
                        + (m_options.watch ? std::string ("; otherwise the watch ends after ")
                                                 + (one ? "this controller." : "these controllers.")
                                           : "."));

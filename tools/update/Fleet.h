@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Interrupts.h"
+#include "SecondPress.h"
 #include "ProgressBoard.h"
 #include "Report.h"
 #include "UpdateOptions.h"
@@ -60,6 +61,5 @@ private:
     bool m_interrupted = false;     // stop now
     bool m_endAfterCurrent = false; // --watch: no further controller
     bool m_confirmed = false;       // the question is behind us (or --yes)
-    bool m_armed = false;           // a first Ctrl-C during the transfers
-    Clock::time_point m_armedAt;
+    SecondPress m_secondPress;      // a first Ctrl-C during the transfers only warns
 };

@@ -16,7 +16,6 @@
 namespace
 {
 constexpr int kCheckTimeoutMs = 60000; // two exchanges of at most 10 s each, with room
-constexpr int kSecondInterruptSeconds = 5;
 constexpr int kLookAgainMs = 1000; // a restarted controller not heard of: list the bus again
 using namespace exitstatus;
 
@@ -103,13 +102,10 @@ void Session::stopNow()
 // second Ctrl-C soon after the warning does it.
 void Session::interruptTransfer (Interrupt what)
 {
-    const auto now = Clock::now();
-    if (m_armed && now - m_armedAt <= std::chrono::seconds (kSecondInterruptSeconds))
+    if (m_secondPress.confirms())
         return stopNow();
-    m_armed = true;
-    m_armedAt = now;
-    m_report.warn (std::string ("stopping now leaves the controller needing the update again. ")
-                   + (what == Interrupt::Terminate ? "Send SIGTERM" : "Press Ctrl-C") + " again within 5 seconds to stop.");
+    m_report.warn ("stopping now leaves the controller needing the update again. "
+                   + SecondPress::howToStop (what == Interrupt::Terminate) + ".");
 }
 
 // --- --list -----------------------------------------------------------------
@@ -197,7 +193,7 @@ Result Session::updateAt (const std::string& location)
     m_host = std::make_unique<UpdateHost> (location);
     if (! m_options.file.empty())
         m_host->useUpdFile (fileNamed (m_options.file));
-    m_armed = false;
+    m_secondPress.disarm();
     Result r = checkDevice (where);
     if (r.outcome.empty())
         r = transfer (where);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Interrupts.h"
+#include "SecondPress.h"
 #include "Report.h"
 #include "Terminal.h"
 #include "UpdateOptions.h"
@@ -55,9 +56,8 @@ private:
     std::unique_ptr<UpdateHost> m_host;
     Phase m_phase = Phase::Idle;
     bool m_interrupted = false;     // stop now
-    bool m_armed = false;           // a first Ctrl-C during the transfer
     int m_departuresBefore = 0;     // the link's departure count when the transfer began
-    Clock::time_point m_armedAt;
+    SecondPress m_secondPress;      // a first Ctrl-C during the transfer only warns
     Clock::time_point m_lastBar;
     std::unique_ptr<TypedLine> m_orders; // --worker: the next line from the command that runs it
     std::string m_answer;                // --worker: its answer to the question
