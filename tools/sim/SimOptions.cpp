@@ -29,6 +29,8 @@ const char* const kSimUsage =
     "                      on SIGUSR1 to this tool or after --plug-after\n"
     "  --plug-after MS     plug the controller in MS milliseconds after start\n"
     "  --restart-delay MS  time the controller stays away when it restarts\n"
+    "                      (default 0); under Wine give 500, as a real one\n"
+    "                      takes: Wine misses a controller back at once\n"
     "  --frame-us US       hold each answer to the next boundary of a frame of US\n"
     "                      microseconds, one answer a frame, as full-speed USB\n"
     "                      does with 1000; 0 (default): answers go at once\n"
