@@ -57,7 +57,7 @@ run_kind() {
     esac
     [ "$kind" = thread ] && write_tsan_suppressions
     echo "== $kind: configure and build in $dir"
-    WINE_TESTS='^UpdateExeTest[.]|_wine$|^packaging_windows'
+    LEFT_OUT='^UpdateExeTest[.]|_wine$|^packaging_'
     # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
     # holds then looks leaked to LeakSanitizer, because the pointers to it
     # lived in the unloaded library. Linked in, it stays and they stay reachable.
@@ -76,10 +76,13 @@ run_kind() {
     echo "== $kind: tests"
     status=0
     # The window tests need a display: the one there is, or a virtual one.
-    # The Windows programs under Wine are left out: they are the Windows
-    # build's, which no sanitizer instruments, and make test runs them.
+    # Left out, as make test runs them: the Windows programs under Wine (the
+    # Windows build's, which no sanitizer instruments) and the packaging
+    # tests, which judge what a release ships (layout, control fields,
+    # lintian); no sanitizer build is ever packaged, and the programs they
+    # start run in the window and command tests too.
     (cd "$dir" && "$ROOT/tests/support/with-display.sh" \
-        ctest --output-on-failure -j "$JOBS" -LE wine -E "$WINE_TESTS") || status=$?
+        ctest --output-on-failure -j "$JOBS" -LE wine -E "$LEFT_OUT") || status=$?
     reports=$(grep -cE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" || true)
     echo "== $kind: ctest exit status $status, sanitizer report lines in the test output: $reports"
     if [ "$reports" -ne 0 ]; then
