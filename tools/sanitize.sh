@@ -65,11 +65,11 @@ run_kind() {
     [ "$kind" = address ] && keep_x11="-Wl,--no-as-needed,-lX11,--as-needed"
     # -O1 -g1: the sanitizers' own advice, and line tables are all a report's
     # stack needs; JUCE's largest module then compiles in three quarters of
-    # the time of -O2 -g.
+    # the time of -O2 -g. The benchmarks never run here: not built.
     # shellcheck disable=SC2086
     cmake -S . -B "$dir" -DQDX_SANITIZE="$kind" -DCMAKE_EXE_LINKER_FLAGS="$keep_x11" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" $LAUNCHER >/dev/null || return 1
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQDX_BUILD_BENCH=OFF $LAUNCHER >/dev/null || return 1
     built_from=$(date +%s)
     cmake --build "$dir" -j "$JOBS" || return 1
     echo "== $kind: built in $(( $(date +%s) - built_from )) s"
