@@ -686,7 +686,10 @@ TEST_F (UpdateToolTest, AllUpdatesEachControllerAndTheFirstFailureGivesTheStatus
         EXPECT_EQ (counters (ids[i]).restarts, x.restarts);
         EXPECT_EQ (count (ids[i], sim::RequestKind::EndOfUpdate), x.restarts);
     }
-    EXPECT_LT (firstAt (all, "progress", "1-5"), firstAt (all, "result")) << "the controllers were updated side by side";
+    // One after another in port order, 1-5 would show no progress before 1-2's
+    // whole update had ended; the early failures of 1-3 and 1-4 may well come
+    // before a slow start of 1-5's worker.
+    EXPECT_LT (firstAt (all, "progress", "1-5"), firstAt (all, "result", "1-2")) << "the controllers were updated side by side";
 }
 
 // --watch --parallel 3: controllers plugged in one after another are each
