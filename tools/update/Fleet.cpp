@@ -212,11 +212,14 @@ int Fleet::watch()
     int status = kVerified;
     for (;;)
     {
-        for (const auto& m : takeEnded())
+        const auto ended = takeEnded();
+        const auto attached = ended.empty() ? std::vector<HidUtil::Attached>()
+                                            : HidUtil::attachedControllers (kQdxVemo4DeviceType);
+        for (const auto& m : ended)
         {
             if (! m->told)
                 show ([&] { m_report.result (m->outcome()); });
-            for (const auto& now : HidUtil::attachedControllers (kQdxVemo4DeviceType))
+            for (const auto& now : attached)
                 if (now.location == m->location)
                     handled.insert (now);
             if (m->outcome().exitStatus != kVerified)
