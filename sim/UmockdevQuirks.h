@@ -44,6 +44,8 @@ constexpr char kListenerName[] = "event";
 // other's events, and a name being replaced meanwhile could end the sender.
 // Each command a test starts therefore gets its own range of descriptor
 // numbers, the ones below it taken by copies of /dev/null in the child.
+// qdxvemo4-update, which links no simulator, does the same for the workers
+// it starts when it runs on the faked kernel (tools/update/linux/Worker.cpp).
 constexpr int kDescriptorsPerCommand = 64;
 constexpr int kDescriptorRanges = 8;
 

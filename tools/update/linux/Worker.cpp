@@ -23,7 +23,8 @@ namespace
 // range of numbers of its own, those below it taken by /dev/null, above the
 // lowest number this process had free when its first worker started, with
 // room for what it opens meanwhile (two pipes a worker). A real kernel needs
-// nothing of the kind.
+// nothing of the kind. (The faked kernel's other quirks, and this one as the
+// tests meet it: sim/UmockdevQuirks.h.)
 constexpr int kRoomForOurs = 64;
 constexpr int kDescriptorsPerWorker = 48;
 
