@@ -1,4 +1,4 @@
-// The two libc functions the simulator replaces: why, in UmockdevQuirks.h.
+// The three libc functions the simulator replaces: why, in UmockdevQuirks.h.
 #include "sim/UmockdevQuirks.h"
 
 #include <atomic>
@@ -59,4 +59,20 @@ extern "C" int connect (int fd, const sockaddr* address, socklen_t length)
         rc = real (fd, address, length);
     }
     return rc;
+}
+
+extern "C" ssize_t sendmsg (int fd, const msghdr* message, int flags)
+{
+    using Real = ssize_t (*) (int, const msghdr*, int);
+    static const auto real = reinterpret_cast<Real> (dlsym (RTLD_NEXT, "sendmsg"));
+    if (real == nullptr)
+        return errno = ENOSYS, -1;
+    const ssize_t sent = real (fd, message, flags);
+    if (sent >= 0 || errno != ECONNREFUSED || message == nullptr
+        || ! isListenerName (static_cast<const sockaddr*> (message->msg_name)))
+        return sent;
+    ssize_t length = 0; // the listener is gone: what it would have read counts as sent
+    for (std::size_t i = 0; i < message->msg_iovlen; ++i)
+        length += ssize_t (message->msg_iov[i].iov_len);
+    return length;
 }

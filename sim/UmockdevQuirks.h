@@ -12,7 +12,7 @@
 // as sending the "remove" uevents itself, is told where it does it, and all of
 // it in docs/developing.md.)
 //
-// UmockdevQuirks.cpp replaces two functions of libc in every program that
+// UmockdevQuirks.cpp replaces three functions of libc in every program that
 // links the simulator, each passing everything else straight through:
 //  - openpty: umockdev makes each node's terminal with it and announces the
 //    device in the same call, whereas udev applies a node's access before it
@@ -25,6 +25,12 @@
 //    number of its last one replaces the name, unlink then bind; a connect
 //    that falls in between fails with ENOENT. The replacement connects again,
 //    for at most 20 ms, until the name is back.
+//  - sendmsg: after that connect, umockdev sends the uevent and ends the
+//    process when the send fails. A listener closed in between (a program
+//    that ends, a window whose device link is released while a controller
+//    restarts) makes it fail with ECONNREFUSED, where a kernel would simply
+//    not deliver to a socket that is gone. The replacement reports such a
+//    send as done.
 //
 // The rest is inline, for the programs that start commands themselves (the
 // tests): qdxvemo4-sim, which only hosts the bus, carries none of it.

@@ -16,8 +16,8 @@
 // LD_PRELOAD) for its own udev and /dev accesses to reach the testbed; child
 // processes inherit the preload and UMOCKDEV_DIR.
 //
-// Linking the bus replaces libc's openpty and connect in the whole program,
-// for the faked kernel's sake; both pass everything else straight through
+// Linking the bus replaces libc's openpty, connect and sendmsg in the whole
+// program, for the faked kernel's sake; each passes everything else through
 // (sim/UmockdevQuirks.h).
 //
 // Framing on the node (a pseudo-terminal under umockdev): the host writes

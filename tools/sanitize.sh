@@ -39,12 +39,17 @@ REPORT_PATTERN='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|WARN
 # sees, so accesses made by interceptors called from libudev are ignored.
 # umockdev's preload library is not excused: our accesses to the faked /dev
 # node pass through it, and races among our threads there must still show.
+# ThreadSanitizer (GCC 12's) learns of no descriptor that opendir opens, yet
+# takes closedir for a write to that descriptor number: when another thread
+# used the same number for a file of its own before (the simulator's threads
+# do, while a test lists a folder), it reports the reuse as a race.
 write_tsan_suppressions() {
     mkdir -p build-tsan
     cat >build-tsan/tsan.supp <<'SUPP'
 race:libglib-2.0.so.0
 race:libgio-2.0.so.0
 called_from_lib:libudev.so.1
+race:closedir
 SUPP
 }
 

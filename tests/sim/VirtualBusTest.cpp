@@ -428,3 +428,39 @@ TEST (VirtualBus, EventDeliveryWaitsForAListenerNameBeingReplaced)
     for (int fd : { listener, sender, stranger })
         close (fd);
 }
+
+// A listener that closes between the delivery's connect and its send (a
+// program ending while a controller restarts) misses the event, as with a
+// kernel; umockdev would end the process on the failed send. Other sends
+// keep their failure.
+TEST (VirtualBus, EventToAListenerClosedAfterTheConnectIsDropped)
+{
+    VirtualBus bus;
+    for (const std::string name : { "event9998", "other9998" })
+    {
+        SCOPED_TRACE (name);
+        sockaddr_un a {};
+        a.sun_family = AF_UNIX;
+        std::snprintf (a.sun_path, sizeof a.sun_path, "%s/%s", bus.rootDir().c_str(), name.c_str());
+        const int listener = socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ (bind (listener, reinterpret_cast<const sockaddr*> (&a), sizeof a), 0) << std::strerror (errno);
+        const int sender = socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ (connect (sender, reinterpret_cast<const sockaddr*> (&a), sizeof a), 0) << std::strerror (errno);
+        close (listener);
+
+        char event[] = "remove@/devices/x";
+        iovec part { event, sizeof event };
+        msghdr message {};
+        message.msg_name = &a;
+        message.msg_namelen = sizeof a;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        errno = 0;
+        const ssize_t sent = sendmsg (sender, &message, 0);
+        if (name.rfind ("event", 0) == 0)
+            EXPECT_EQ (sent, ssize_t (sizeof event));
+        else
+            EXPECT_TRUE (sent == -1 && errno == ECONNREFUSED) << sent << " " << std::strerror (errno);
+        close (sender);
+    }
+}
