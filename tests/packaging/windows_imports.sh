@@ -139,6 +139,11 @@ cp "$FILES/qdxvemo4__v205.bin" "$FILES/badcrc.bin"
 printf '\001' | dd of="$FILES/badcrc.bin" bs=1 seek=100 conv=notrunc 2>/dev/null
 cp "$FILES/qdxvemo4__v205.bin" "$FILES/badversion.bin"
 printf 'x' | dd of="$FILES/badversion.bin" bs=1 seek=$((0x1D0002)) conv=notrunc 2>/dev/null
+# Names no ANSI code page of an English Windows can hold: the arguments come
+# from the wide command line.
+cp "$FILES/qdxvemo4__v205.bin" "$FILES/обновление-更新.bin"
+mkdir "$FILES/папка-文件夹"
+cp "$FILES/qdxvemo4__v205.bin" "$FILES/папка-文件夹/"
 
 # The Linux tool's output and exit status, and the Windows tool's, for one
 # command; the verdict's first line must be the one expected.
@@ -165,6 +170,8 @@ a bad CRC|error 0x0E05|check badcrc.bin
 a bad version text|error 0x0E04|check badversion.bin
 a missing file|error 0x0E01|check missing.bin
 the file picked in a folder|qdxvemo4__v205.bin|pick .
+a valid file named in Russian and Chinese|valid|check обновление-更新.bin
+the file picked in a folder named so|qdxvemo4__v205.bin|pick папка-文件夹
 EOF
 
 # qdxvemo4-update.exe, started from another folder, takes the update file
@@ -184,6 +191,9 @@ if [ -f "$WIN/$UPDATE" ]; then
     run_in_files wine "$WORK/beside/qdxvemo4-update.exe" --yes; status=$?
     check "with one beside it, it looks for a controller (0x0E21, exit 33)" \
         exited_saying $status 33 "0x0E21 (no controller connected)"
+    run_in_files wine "$WIN/$UPDATE" --yes --file "нет-无.bin"; status=$?
+    check "a file named in Russian and Chinese that is not there is named as given (0x0E01, exit 1)" \
+        exited_saying $status 1 "0x0E01 (no update file found): $(winepath -w "$FILES" 2>/dev/null)\\нет-无.bin"
 fi
 
 # The window program, on a display (Wine's null driver gives it no screen to

@@ -4,6 +4,7 @@
 #include "Interrupts.h"
 #include "Session.h"
 #include "Terminal.h"
+#include "tools/Utf8Arguments.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,6 +33,9 @@ int runCatchingInterrupts (Run& run, Report& report)
 int main (int argc, char** argv)
 {
     terminal::guardStandardStreams();
+    Utf8Arguments args (argc, argv);
+    argc = args.count();
+    argv = args.values();
     UpdateOptions options;
     std::string error;
     if (! parseUpdateOptions (argc, argv, options, error))

@@ -1,6 +1,7 @@
 // qdxvemo4-updfile: check, pick and make update files, with the updater's own
 // validation and discovery code.
 #include "engine/UpdStatus.h"
+#include "tools/Utf8Arguments.h"
 #include "updfile/UpdFileDiscovery.h"
 #include "updfile/UpdFileFormat.h"
 #include "updfile/UpdFileWriter.h"
@@ -113,6 +114,9 @@ int make (int argc, char** argv)
 
 int main (int argc, char** argv)
 {
+    Utf8Arguments args (argc, argv);
+    argc = args.count();
+    argv = args.values();
     if (argc >= 2 && (std::strcmp (argv[1], "--help") == 0 || std::strcmp (argv[1], "-h") == 0))
         return std::fputs (kUsage, stdout), 0;
     // Only as the first argument: after "make" it is the firmware's version.
