@@ -92,7 +92,51 @@ Function RemoveEarlierUpdateFile
 done:
 FunctionEnd
 
+; A program of ours that runs keeps its file open, and Windows lets no one
+; replace or delete it: an install over it would leave the old program in
+; place (with /S, without a word), an uninstall would leave it behind. The
+; user closes it first; /S gives up with exit status 2, nothing changed.
+!macro QDX_REFUSE_WHILE_RUNNING UN
+; $R0: a file name in $INSTDIR; $R1 becomes it when the file is in use, else "".
+Function ${UN}FileInUse
+  StrCpy $R1 ""
+  IfFileExists "$INSTDIR\$R0" 0 done
+  ClearErrors
+  FileOpen $R2 "$INSTDIR\$R0" a
+  IfErrors in_use
+  FileClose $R2
+  Goto done
+in_use:
+  StrCpy $R1 $R0
+done:
+FunctionEnd
+
+Function ${UN}RefuseWhileRunning
+check:
+  StrCpy $R0 "QDXVemo4UpdateProgram.exe"
+  Call ${UN}FileInUse
+  StrCmp $R1 "" 0 running
+  StrCpy $R0 "qdxvemo4-update.exe"
+  Call ${UN}FileInUse
+  StrCmp $R1 "" 0 running
+  StrCpy $R0 "qdxvemo4-updfile.exe"
+  Call ${UN}FileInUse
+  StrCmp $R1 "" 0 running
+  Return
+running:
+  DetailPrint "$R1 is running"
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+    "$R1 is running. Close it (after its update has ended) and choose Retry, or Cancel to change nothing." \
+    /SD IDCANCEL IDRETRY check
+  SetErrorLevel 2
+  Quit
+FunctionEnd
+!macroend
+!insertmacro QDX_REFUSE_WHILE_RUNNING ""
+!insertmacro QDX_REFUSE_WHILE_RUNNING "un."
+
 Section
+  Call RefuseWhileRunning
   Call RemoveEarlierUpdateFile
   !insertmacro QDX_INSTALL_FILES
   SetOutPath "$INSTDIR"
@@ -122,6 +166,7 @@ SectionEnd
 ; Our files by name, then the folders only if that left them empty: a file
 ; of the user's in the folder stays, and so does the folder.
 Section "Uninstall"
+  Call un.RefuseWhileRunning
   Delete "${QDX_SHORTCUT}"
   Delete "${QDX_PROMPT_SHORTCUT}"
   DeleteRegKey HKLM "${QDX_UNINST_KEY}"

@@ -7,7 +7,10 @@
 #    Apps & features entry, the uninstaller signed;
 # 2. a whole update by the installed qdxvemo4-update.exe, which takes the
 #    update file installed beside it;
-# 3. a silent uninstall: none of our files, entries or keys left; a file of
+# 3. while the installed command runs, an install over it and an uninstall
+#    are refused, changing nothing; once it has ended, the install goes
+#    through again;
+# 4. a silent uninstall: none of our files, entries or keys left; a file of
 #    the user's in the folder stays, and so does the folder.
 set -u
 SETUP="$1"; CERT="$2"; VERSION="$3"
@@ -62,6 +65,30 @@ check "the installed qdxvemo4-update.exe took the update file beside it" \
     grep -qF "Program Files\\\\QDX-Vemo4 Updater\\\\qdxvemo4__v123.bin" "$WORK/update"
 check "and updated the controller, verified (exit $status)" \
     sh -c "[ $status -eq 0 ] && grep -q '\"outcome\": \"verified\"' '$WORK/update'"
+
+# --- a program of ours running --------------------------------------------------------
+# Windows keeps a running program's file: installing over it or uninstalling
+# is refused (exit 2) and changes nothing; once it has ended, the install
+# over the earlier one goes through.
+(cd /tmp && exec wine "$DIR\\qdxvemo4-update.exe" --watch --yes) </dev/null >"$WORK/watch" 2>&1 &
+tries=300
+until grep -q "waiting for controllers" "$WORK/watch" || [ $tries -le 0 ]; do sleep 0.1; tries=$((tries - 1)); done
+check "the installed qdxvemo4-update.exe --watch runs" grep -q "waiting for controllers" "$WORK/watch"
+snapshot() { (cd "$INST" && find . -type f -exec md5sum '{}' + | sort); wine reg query "$KEY" /reg:64 | tr -d '\r'; }
+snapshot >"$WORK/before"
+cp "$INST/uninstall.exe" "$WORK/uninstall-copy.exe"
+wine "$SETUP" /S; status=$?
+check "an install over the running command is refused (exit $status)" [ $status -eq 2 ]
+wine cmd /c "$(winepath -w "$WORK/uninstall-copy.exe") /S _?=$DIR"; status=$?
+check "an uninstall while it runs is refused (exit $status)" [ $status -eq 2 ]
+snapshot >"$WORK/after"
+check "neither changed a file or the Apps & features entry" cmp -s "$WORK/before" "$WORK/after"
+wine taskkill /f /im qdxvemo4-update.exe >/dev/null 2>&1
+wait
+wine "$SETUP" /S; status=$?
+check "once it has ended, the install over the earlier one goes through (exit $status)" [ $status -eq 0 ]
+snapshot >"$WORK/again"
+check "and leaves the same files and entry" cmp -s "$WORK/before" "$WORK/again"
 
 # --- uninstall ------------------------------------------------------------------------
 # QuietUninstallString, as NSIS's uninstaller runs it: it copies itself to
