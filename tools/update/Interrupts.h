@@ -29,6 +29,9 @@ public:
     // False when the events cannot be caught; they then end the program as usual.
     bool install();
 
+    // What stops the command and what a closed terminal does to it, for --help.
+    static const char* help();
+
 private:
     struct Platform;
 

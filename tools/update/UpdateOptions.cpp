@@ -43,13 +43,6 @@ const char* const kUpdateHelp =
     "  --help             this text\n"
     "  --version          the program's version\n"
     "\n"
-    "Ctrl-C before the transfer stops at once. During the transfer the first\n"
-    "Ctrl-C only warns, as stopping leaves the controller needing the update\n"
-    "again; a second one within 5 seconds stops the transfer. SIGTERM counts\n"
-    "as Ctrl-C. When the terminal goes away (SIGHUP: a dropped SSH connection)\n"
-    "an update under way is finished and verified; before it, nothing is done.\n"
-    "A reader of the output that goes away does not stop it either.\n"
-    "\n"
     "Exit status:\n"
     "  0    updated and verified (with --list: listed; with --watch: every\n"
     "       controller verified or up to date)\n"
@@ -61,10 +54,12 @@ const char* const kUpdateHelp =
     "       or no terminal to ask on and no --yes\n"
     "  70   the update ran but the controller did not come back with the\n"
     "       file's version and date stamp\n"
-    "  130  stopped by Ctrl-C, SIGTERM or SIGHUP\n"
+    "  130  stopped (see Stopping, below)\n"
     "With --all the status is that of the first controller in port order that\n"
     "was not verified, else 0. With --watch it is that of the last controller\n"
-    "that was not verified or up to date, else 0.\n";
+    "that was not verified or up to date, else 0.\n"
+    "\n"
+    "Stopping:\n";
 
 namespace
 {

@@ -26,6 +26,7 @@ constexpr int kMostParallel = 16;
 
 // The usage lines, printed after a usage error; --help prints the help after them.
 extern const char* const kUpdateSynopsis;
+// Ends with the heading of the platform's own paragraph (Interrupts::help).
 extern const char* const kUpdateHelp;
 
 // False with a message in error when the command line is not valid.

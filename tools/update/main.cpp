@@ -42,7 +42,7 @@ int main (int argc, char** argv)
         return std::fprintf (stderr, "qdxvemo4-update: %s\n%sMore: qdxvemo4-update --help\n", error.c_str(), kUpdateSynopsis),
                exitstatus::kUsage;
     if (options.help)
-        return std::printf ("%s%s", kUpdateSynopsis, kUpdateHelp), 0;
+        return std::printf ("%s%s%s", kUpdateSynopsis, kUpdateHelp, Interrupts::help()), 0;
     if (options.version)
         return std::printf ("qdxvemo4-update %s\n", QDX_VERSION), 0;
     if (! options.list && ! options.yes && ! options.worker && ! terminal::inputIsTerminal())

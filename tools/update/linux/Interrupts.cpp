@@ -88,3 +88,13 @@ bool Interrupts::install()
     }
     return caught;
 }
+
+const char* Interrupts::help()
+{
+    return "Ctrl-C before the transfer stops at once. During the transfer the first\n"
+           "Ctrl-C only warns, as stopping leaves the controller needing the update\n"
+           "again; a second one within 5 seconds stops the transfer. SIGTERM counts\n"
+           "as Ctrl-C. When the terminal goes away (SIGHUP: a dropped SSH connection)\n"
+           "an update under way is finished and verified; before it, nothing is done.\n"
+           "A reader of the output that goes away does not stop it either.\n";
+}

@@ -82,3 +82,15 @@ bool Interrupts::install()
     }
     return SetConsoleCtrlHandler (&Platform::onControl, TRUE);
 }
+
+const char* Interrupts::help()
+{
+    return "Ctrl-C (or Ctrl-Break) before the transfer stops at once. During the\n"
+           "transfer the first Ctrl-C only warns, as stopping leaves the controller\n"
+           "needing the update again; a second one within 5 seconds stops the\n"
+           "transfer. Closing the console window, logging off or shutting down ends\n"
+           "the program within seconds, whatever it does: an update under way is cut\n"
+           "off and has to be run again, so leave the console open until the update\n"
+           "has ended; before the transfer, nothing is done. A reader of the output\n"
+           "that goes away does not stop it.\n";
+}
