@@ -692,6 +692,33 @@ TEST_F (UpdateToolTest, AllUpdatesEachControllerAndTheFirstFailureGivesTheStatus
     EXPECT_LT (firstAt (all, "progress", "1-5"), firstAt (all, "result", "1-2")) << "the controllers were updated side by side";
 }
 
+// A worker's standard error comes through the command, named by its
+// controller, so that it lands above the progress lines and not in them: the
+// device link's word on a node that only root may open, while another
+// controller is updated beside it.
+TEST_F (UpdateToolTest, AllTellsAWorkersOwnWordsUnderItsControllersName)
+{
+    const int allowed = plug ("2");
+    const int denied = plug ("3");
+    bus.openToEveryone (true);
+    namespace fs = std::filesystem;
+    fs::permissions (fs::canonical (bus.rootDir() + bus.nodePath (denied)), fs::perms::owner_read | fs::perms::owner_write);
+
+    auto command = toolWithFile ({ "--all", "--yes" });
+    command.insert (command.begin(), { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--" });
+    ToolProcess p (command);
+    ASSERT_EQ (p.wait (kRunMs), 34) << p.out() << p.err();
+    EXPECT_EQ (counters (allowed).restarts, 1) << p.out();
+    EXPECT_EQ (counters (denied).exchanges, 0);
+    const std::string told = "qdxvemo4-update: 1-3: HidUtil: cannot open the controller's node ";
+    std::vector<std::string> fromWorkers;
+    for (const auto& line : lines (p.err()))
+        if (line.find ("HidUtil") != std::string::npos)
+            fromWorkers.push_back (line);
+    ASSERT_EQ (fromWorkers.size(), 1u) << p.err();
+    EXPECT_EQ (fromWorkers[0].rfind (told, 0), 0u) << fromWorkers[0];
+}
+
 // --watch --parallel 3: controllers plugged in one after another are each
 // taken as they come, three at a time; the fourth waits for a place.
 TEST_F (UpdateToolTest, WatchParallelTakesUpToThreeAtOnce)

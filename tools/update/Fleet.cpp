@@ -94,6 +94,13 @@ int Fleet::freeSlot() const
             return slot;
 }
 
+// A worker's own warnings begin as ours do; said once is enough.
+static std::string withoutProgramName (const std::string& line)
+{
+    static const std::string name = "qdxvemo4-update: ";
+    return line.compare (0, name.size(), name) == 0 ? line.substr (name.size()) : line;
+}
+
 void Fleet::onLine (Member& m, const std::string& line)
 {
     const WorkerLine w = readWorkerLine (line);
@@ -110,6 +117,8 @@ void Fleet::onLine (Member& m, const std::string& line)
             if (m_board != nullptr)
                 m_board->remove (m.location);
             return show ([&] { m_report.result (w.result); });
+        case WorkerLine::Kind::Text:
+            return show ([&] { m_report.warn (m.location + ": " + withoutProgramName (line)); });
         case WorkerLine::Kind::Other:
             return;
     }

@@ -59,7 +59,10 @@ WorkerLine readWorkerLine (const std::string& line)
     WorkerLine w;
     juce::var v;
     if (juce::JSON::parse (juce::String (line), v).failed() || ! v.isObject())
+    {
+        w.kind = line.empty() ? WorkerLine::Kind::Other : WorkerLine::Kind::Text;
         return w;
+    }
     const juce::String event = v["event"].toString();
     if (event == "found")
         w.kind = WorkerLine::Kind::Found, readFound (v, w.found);

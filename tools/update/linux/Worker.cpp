@@ -41,14 +41,16 @@ int firstFreeDescriptor (int slot)
     return ours + kRoomForOurs + kDescriptorsPerWorker * slot;
 }
 
-// Its standard input and output are the pipes' other ends; on the faked
-// kernel the numbers below its range are taken (null: /dev/null, inherited,
+// Its standard input and output are the pipes' other ends, its standard
+// error the output's too (Fleet shows it above the progress lines); on the
+// faked kernel the numbers below its range are taken (null: /dev/null, inherited,
 // so that it fills its own number too).
 void prepareActions (posix_spawn_file_actions_t& actions, int in, int out, int slot, int null)
 {
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, in, STDIN_FILENO);
     posix_spawn_file_actions_adddup2 (&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, out, STDERR_FILENO);
     if (null < 0)
         return;
     for (int fd = STDERR_FILENO + 1; fd < firstFreeDescriptor (slot); ++fd)

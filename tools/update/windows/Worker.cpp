@@ -111,20 +111,18 @@ struct Worker::Platform
     int status = -1;
 };
 
-// Only the child's ends of its two pipes, and a copy of our standard error,
-// are inherited.
+// Only the child's ends of its two pipes are inherited; its standard error
+// is its output's pipe too (Fleet shows it above the progress lines).
 bool Worker::Platform::spawn (const std::vector<std::string>& args)
 {
     SECURITY_ATTRIBUTES inherited { sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE };
-    HANDLE childIn = nullptr, childOut = nullptr, childErr = nullptr;
+    HANDLE childIn = nullptr, childOut = nullptr;
     if (! CreatePipe (&childIn, &toChild, &inherited, 0) || ! CreatePipe (&fromChild, &childOut, &inherited, 0))
         return false;
     SetHandleInformation (toChild, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation (fromChild, HANDLE_FLAG_INHERIT, 0);
-    DuplicateHandle (GetCurrentProcess(), GetStdHandle (STD_ERROR_HANDLE), GetCurrentProcess(), &childErr, 0, TRUE,
-                     DUPLICATE_SAME_ACCESS);
-    const bool ok = start (commandLineOf (args), childIn, childOut, childErr);
-    for (HANDLE h : { childIn, childOut, childErr })
+    const bool ok = start (commandLineOf (args), childIn, childOut, childOut);
+    for (HANDLE h : { childIn, childOut })
         if (h != nullptr)
             CloseHandle (h);
     if (ok)
