@@ -35,8 +35,9 @@ void showUtf8InTheConsole()
 }
 } // namespace
 
-// The wide command line split as the C runtime splits it; the ANSI argv only
-// when Windows cannot give that (never seen).
+// The wide command line, split by Windows' own rules, which are the C
+// runtime's for every line a shell or CreateProcess makes; should the two
+// ever count differently, the ANSI argv stands.
 Utf8Arguments::Utf8Arguments (int argc, char** argv)
 {
     int count = 0;
