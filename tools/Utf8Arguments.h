@@ -27,6 +27,13 @@ public:
     char** values() { return m_values.data(); }
 
 private:
+    void pointAtText()
+    {
+        for (auto& text : m_text)
+            m_values.push_back (text.data());
+        m_values.push_back (nullptr);
+    }
+
     std::vector<std::string> m_text;
     std::vector<char*> m_values; // into m_text, ended by a null as argv is
 };

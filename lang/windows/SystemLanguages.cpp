@@ -3,21 +3,12 @@
 // its process (LC_ALL).
 #include "lang/PreferredLanguages.h"
 
+#include <juce_core/juce_core.h>
+
 #include <windows.h>
 
 namespace
 {
-std::string narrow (const wchar_t* name)
-{
-    const int size = WideCharToMultiByte (CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return {};
-    std::string text ((std::size_t) size, '\0');
-    WideCharToMultiByte (CP_UTF8, 0, name, -1, text.data(), size, nullptr, nullptr);
-    text.resize ((std::size_t) size - 1);
-    return text;
-}
-
 // The names in the order of the user's preference; none when Windows
 // cannot tell.
 std::vector<std::string> userInterfaceLanguages()
@@ -32,7 +23,7 @@ std::vector<std::string> userInterfaceLanguages()
     // A list of names, each ending in a zero, the whole ending in another.
     std::vector<std::string> names;
     for (const wchar_t* name = buffer.data(); name < buffer.data() + length && *name != 0; name += wcslen (name) + 1)
-        names.push_back (narrow (name));
+        names.push_back (juce::String (name).toStdString());
     return names;
 }
 }

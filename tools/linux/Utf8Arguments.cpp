@@ -3,7 +3,5 @@
 // Linux passes the bytes as typed; desktops and terminals type UTF-8.
 Utf8Arguments::Utf8Arguments (int argc, char** argv) : m_text (argv, argv + argc)
 {
-    for (auto& text : m_text)
-        m_values.push_back (text.data());
-    m_values.push_back (nullptr);
+    pointAtText();
 }

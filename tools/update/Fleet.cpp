@@ -97,8 +97,8 @@ int Fleet::freeSlot() const
 // A worker's own warnings begin as ours do; said once is enough.
 static std::string withoutProgramName (const std::string& line)
 {
-    static const std::string name = "qdxvemo4-update: ";
-    return line.compare (0, name.size(), name) == 0 ? line.substr (name.size()) : line;
+    const std::string prefix = Report::kWarningPrefix;
+    return line.compare (0, prefix.size(), prefix) == 0 ? line.substr (prefix.size()) : line;
 }
 
 void Fleet::onLine (Member& m, const std::string& line)

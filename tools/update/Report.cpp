@@ -53,7 +53,7 @@ void Report::endProgressLine()
 void Report::warn (const std::string& text)
 {
     endProgressLine();
-    std::fprintf (stderr, "qdxvemo4-update: %s\n", text.c_str());
+    std::fprintf (stderr, "%s%s\n", kWarningPrefix, text.c_str());
 }
 
 void Report::writeJson (juce::DynamicObject* object)

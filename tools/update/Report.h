@@ -55,7 +55,9 @@ public:
     // The end of --all: each controller's outcome, in port order, and the
     // command's exit status.
     void summary (const std::vector<Result>& results, int exitStatus);
+    // On standard error, after kWarningPrefix.
     void warn (const std::string& text);
+    static constexpr char kWarningPrefix[] = "qdxvemo4-update: ";
     void endProgressLine(); // before anything else is written under a bar
 
     Style style() const { return m_style; }

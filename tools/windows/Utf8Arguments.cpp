@@ -1,5 +1,7 @@
 #include "tools/Utf8Arguments.h"
 
+#include <juce_core/juce_core.h>
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -7,16 +9,6 @@
 
 namespace
 {
-std::string utf8Of (const wchar_t* wide)
-{
-    const int size = WideCharToMultiByte (CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return {};
-    std::string text (std::size_t (size - 1), '\0');
-    WideCharToMultiByte (CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-    return text;
-}
-
 // The console's own code page, given back when the program ends: it is the
 // console's, and the shell that started the program goes on using it.
 UINT gConsoleCodePage = 0;
@@ -44,12 +36,10 @@ Utf8Arguments::Utf8Arguments (int argc, char** argv)
     wchar_t** wide = CommandLineToArgvW (GetCommandLineW(), &count);
     if (wide != nullptr && count == argc)
         for (int i = 0; i < count; ++i)
-            m_text.push_back (utf8Of (wide[i]));
+            m_text.push_back (juce::String (wide[i]).toStdString());
     else
         m_text.assign (argv, argv + argc);
     LocalFree (wide);
-    for (auto& text : m_text)
-        m_values.push_back (text.data());
-    m_values.push_back (nullptr);
+    pointAtText();
     showUtf8InTheConsole();
 }
