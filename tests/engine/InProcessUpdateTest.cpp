@@ -13,7 +13,15 @@
 #include "hid/HidUtil.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
+
+#ifdef _WIN32
+#include "hid/windows/HidRecords.h"
+#else
+#include "hid/linux/HidRecords.h"
+#include <cerrno>
+#endif
 
 namespace
 {
@@ -211,4 +219,74 @@ TEST_F (InProcessUpdateTest, UnpluggedWhileWaitingForTheUser)
     probe->pressMainButton();
     EXPECT_EQ (requests().size(), sent);
 }
+
+// How the system refuses to open a controller that is there, as its backend
+// translates the refusal: the user may not use it, or another program holds
+// it without sharing.
+struct Refusal
+{
+    const char* name;
+    HidResult result;
+};
+
+void PrintTo (const Refusal& r, std::ostream* os) { *os << r.name; }
+
+#ifdef _WIN32
+const Refusal kRefusals[] = { { "AccessDenied", hidResultFromWinError (ERROR_ACCESS_DENIED) },
+                              { "SharingViolation", hidResultFromWinError (ERROR_SHARING_VIOLATION) } };
+#else
+const Refusal kRefusals[] = { { "EACCES", hidResultFromErrno (EACCES) }, { "EBUSY", hidResultFromErrno (EBUSY) } };
+#endif
+
+// The in-process bus with an open that fails as the system would while a
+// refusal is set. Static: the device link outlives the fixture's own members.
+std::atomic<HidResult> gRefusal { kHidSuccess };
+HidPlatform gRefusingPlatform;
+HidResult (*gBusOpen) (HidDeviceRef) = nullptr;
+
+HidResult refusingOpen (HidDeviceRef device)
+{
+    const HidResult refusal = gRefusal.load();
+    return refusal != kHidSuccess ? refusal : gBusOpen (device);
+}
+
+class RefusedOpenTest : public InProcessUpdateTest, public ::testing::WithParamInterface<Refusal>
+{
+protected:
+    void SetUp() override
+    {
+        gRefusingPlatform = hidPlatform(); // the bus's
+        gBusOpen = gRefusingPlatform.openDevice;
+        gRefusingPlatform.openDevice = refusingOpen;
+        hidReplacePlatform (&gRefusingPlatform);
+    }
+    void TearDown() override { gRefusal = kHidSuccess; }
+};
+
+// A refused controller is no access (0xE22), not "not connected": nothing is
+// sent, and the standard-error line names the reason and what to do. Once
+// the refusal is lifted, plugging it in again is enough for the link to
+// adopt it.
+TEST_P (RefusedOpenTest, MainButtonReportsNoAccessUntilPluggedInAgain)
+{
+    gRefusal = GetParam().result;
+    plug (kOlderDate);
+    testing::internal::CaptureStderr();
+    open();
+    const std::string err = testing::internal::GetCapturedStderr();
+    probe->pressMainButton();
+    EXPECT_EQ (status(), ERR_NO_ACCESS) << std::hex << status();
+    EXPECT_TRUE (threadEnded());
+    EXPECT_TRUE (requests().empty());
+    EXPECT_NE (err.find (std::string (": ") + hidResultText (GetParam().result) + ". " + hidAccessHint()), std::string::npos) << err;
+
+    gRefusal = kHidSuccess;
+    bus.unplug (id);
+    bus.plugAgain (id);
+    EXPECT_TRUE (pumpUntil ([this] { return probe->hidCtrl().m_connected.load() == 1; }, 5000));
+    EXPECT_EQ (probe->hidCtrl().openFailure(), kHidSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P (InProcess, RefusedOpenTest, ::testing::ValuesIn (kRefusals),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
