@@ -61,6 +61,7 @@ BrandingText "${QDX_PRODUCT} ${QDX_VERSION}"
 !insertmacro MUI_LANGUAGE "TradChinese"
 !insertmacro MUI_LANGUAGE "Korean"
 !insertmacro MUI_LANGUAGE "Japanese"
+!include "${__FILEDIR__}/installer-messages.nsh"
 
 VIProductVersion "${QDX_VERSION}.0"
 VIFileVersion "${QDX_VERSION}.0"
@@ -124,10 +125,8 @@ check:
   StrCmp $R1 "" 0 running
   Return
 running:
-  DetailPrint "$R1 is running"
-  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-    "$R1 is running. Close it (after its update has ended) and choose Retry, or Cancel to change nothing." \
-    /SD IDCANCEL IDRETRY check
+  DetailPrint "$(QDX_RUNNING_DETAIL)"
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(QDX_RUNNING)" /SD IDCANCEL IDRETRY check
   SetErrorLevel 2
   Quit
 FunctionEnd

@@ -85,7 +85,9 @@ windows_folder() {  # windows_folder PATH: "\sub" for sub/file, "" for file
 
 installer() {
     files_nsh >"$OUT/files.nsh"
-    set -- -V2 -DQDX_PACKAGE_NSH="$PACKAGE_NSH" -DQDX_FILES_NSH="$OUT/files.nsh" \
+    # Every warning an error: a message missing in one of the languages
+    # would show blank there.
+    set -- -V2 -WX -INPUTCHARSET UTF8 -DQDX_PACKAGE_NSH="$PACKAGE_NSH" -DQDX_FILES_NSH="$OUT/files.nsh" \
         -DQDX_OUTFILE="$OUT/$SETUP" -DQDX_SIZE_KB="$(du -sk "$DIR" | cut -f1)"
     [ -z "$UPDATE_FILE" ] || set -- "$@" -DQDX_UPDATE_FILE="$(basename "$UPDATE_FILE")"
     [ -z "${SIGN_CERT:-}" ] || set -- "$@" -DQDX_SIGN_UNINSTALLER="$HERE/sign.sh"

@@ -1,0 +1,31 @@
+; The installer's own messages in the languages of its pages. $R1 is the
+; program's file name. Windows labels the buttons in its own language, so
+; each text names them as Windows does there.
+LangString QDX_RUNNING ${LANG_ENGLISH} "$R1 is running. Close it (after its update has ended) and choose Retry, or Cancel to change nothing."
+LangString QDX_RUNNING ${LANG_FRENCH} "$R1 est en cours d'exécution. Fermez-le (une fois sa mise à jour terminée) et choisissez Réessayer, ou Annuler pour ne rien changer."
+LangString QDX_RUNNING ${LANG_GERMAN} "$R1 läuft. Schließen Sie es (wenn seine Aktualisierung beendet ist) und wählen Sie Wiederholen, oder Abbrechen, um nichts zu ändern."
+LangString QDX_RUNNING ${LANG_SPANISH} "$R1 se está ejecutando. Ciérrelo (cuando su actualización haya terminado) y elija Reintentar, o Cancelar para no cambiar nada."
+LangString QDX_RUNNING ${LANG_ITALIAN} "$R1 è in esecuzione. Chiudilo (al termine del suo aggiornamento) e scegli Riprova, oppure Annulla per non modificare nulla."
+LangString QDX_RUNNING ${LANG_DUTCH} "$R1 is actief. Sluit het (nadat de update is voltooid) en kies Opnieuw, of Annuleren om niets te wijzigen."
+LangString QDX_RUNNING ${LANG_RUSSIAN} "Программа $R1 запущена. Закройте её (после завершения обновления) и нажмите «Повторить» или «Отмена», чтобы ничего не менять."
+LangString QDX_RUNNING ${LANG_PORTUGUESE} "$R1 está em execução. Feche-o (depois de a atualização terminar) e escolha Repetir, ou Cancelar para não alterar nada."
+LangString QDX_RUNNING ${LANG_PORTUGUESEBR} "$R1 está em execução. Feche-o (depois que a atualização terminar) e escolha Repetir, ou Cancelar para não alterar nada."
+LangString QDX_RUNNING ${LANG_SIMPCHINESE} "$R1 正在运行。请在其更新结束后将其关闭，然后选择“重试”；或选择“取消”，不做任何更改。"
+LangString QDX_RUNNING ${LANG_TRADCHINESE} "$R1 正在執行。請在其更新結束後將其關閉，然後選擇「重試」；或選擇「取消」，不做任何變更。"
+LangString QDX_RUNNING ${LANG_KOREAN} "$R1 프로그램이 실행 중입니다. 업데이트가 끝난 후 프로그램을 닫고 [다시 시도]를 선택하거나, 아무것도 변경하지 않으려면 [취소]를 선택하십시오."
+LangString QDX_RUNNING ${LANG_JAPANESE} "$R1 が実行中です。更新が終わってから閉じて［再試行］を選ぶか、何も変更しない場合は［キャンセル］を選んでください。"
+
+; The same, as the line of the progress page's details.
+LangString QDX_RUNNING_DETAIL ${LANG_ENGLISH} "$R1 is running"
+LangString QDX_RUNNING_DETAIL ${LANG_FRENCH} "$R1 est en cours d'exécution"
+LangString QDX_RUNNING_DETAIL ${LANG_GERMAN} "$R1 läuft"
+LangString QDX_RUNNING_DETAIL ${LANG_SPANISH} "$R1 se está ejecutando"
+LangString QDX_RUNNING_DETAIL ${LANG_ITALIAN} "$R1 è in esecuzione"
+LangString QDX_RUNNING_DETAIL ${LANG_DUTCH} "$R1 is actief"
+LangString QDX_RUNNING_DETAIL ${LANG_RUSSIAN} "Программа $R1 запущена"
+LangString QDX_RUNNING_DETAIL ${LANG_PORTUGUESE} "$R1 está em execução"
+LangString QDX_RUNNING_DETAIL ${LANG_PORTUGUESEBR} "$R1 está em execução"
+LangString QDX_RUNNING_DETAIL ${LANG_SIMPCHINESE} "$R1 正在运行"
+LangString QDX_RUNNING_DETAIL ${LANG_TRADCHINESE} "$R1 正在執行"
+LangString QDX_RUNNING_DETAIL ${LANG_KOREAN} "$R1 프로그램이 실행 중입니다"
+LangString QDX_RUNNING_DETAIL ${LANG_JAPANESE} "$R1 が実行中です"
