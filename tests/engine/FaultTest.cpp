@@ -33,6 +33,8 @@ struct FaultCase
     After after;
 };
 
+void PrintTo (const FaultCase& c, std::ostream* os) { *os << c.fault; }
+
 const FaultCase kFaults[] = {
     { "mode:refuse=1",         { 0x00, true, 1 },  0xE31, After::Nothing },
     { "mode:refuse=2",         { 0x00, true, 1 },  0xE33, After::Nothing },

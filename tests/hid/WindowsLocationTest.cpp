@@ -16,6 +16,8 @@ struct PathCase
     const char* location; // "" when the path is not a USB place
 };
 
+void PrintTo (const PathCase& c, std::ostream* os) { *os << (*c.path != '\0' ? c.path : "(empty)"); }
+
 class WindowsLocationTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P (WindowsLocationTest, PathGivesTheLocationText)
