@@ -9,6 +9,20 @@ namespace
 {
 constexpr int kResponseTimeoutMs = 10000;
 constexpr int kOldSystemPauseMs = 6;
+
+// The four version characters of a version answer, blanks replaced; the
+// replaced ones go back into the copy of the answer as well.
+juce::String takeVersionText (std::array<std::uint8_t, ReportBuffer::kSize> answer, ReportBuffer& received)
+{
+    frames::replaceBlankVersion (answer.data());
+    juce::String version;
+    for (size_t i = 7; i <= 10; ++i)
+    {
+        received.set (i, answer[i]);
+        version += juce::String::charToString ((juce::juce_wchar) answer[i]);
+    }
+    return version;
+}
 }
 
 bool MainComponent::SendDataAndWaitResponse()
@@ -76,14 +90,7 @@ bool MainComponent::CheckDeviceVersion()
     if (mainUpToDate)
         m_updImage[2].m_size = kShortImage2Size;
 
-    frames::replaceBlankVersion (answer.data());
-    for (size_t i = 7; i <= 10; ++i)
-        m_recvBuf.set (i, answer[i]);
-    juce::String version;
-    for (size_t i = 7; i <= 10; ++i)
-        version += juce::String::charToString ((juce::juce_wchar) answer[i]);
-    m_deviceVersion = version;
-
+    m_deviceVersion = takeVersionText (answer, m_recvBuf);
     if (! CheckSysVer (m_deviceVersion))
         return storeStatus (m_status, ERR_DEVICE_VERSION), false;
     m_updImage[1].m_state = IMAGE_WRITE;

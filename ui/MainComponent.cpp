@@ -22,6 +22,32 @@ AlineButton* makeButton (const juce::String& text, MainComponent& owner)
     button->setColour (juce::TextButton::buttonOnColourId, kBackground);
     return button;
 }
+
+// The languages the text file enables, the current one chosen. Out of the
+// focus order: Return must reach the main button.
+juce::ComboBox* makeLanguageBox (MainComponent& owner, juce::LookAndFeel& lookAndFeel)
+{
+    auto* box = new juce::ComboBox ("langs");
+    owner.addAndMakeVisible (box);
+    box->setLookAndFeel (&lookAndFeel);
+    box->addListener (&owner);
+    box->setWantsKeyboardFocus (false);
+    auto* loader = TxtLoader::getInstance();
+    for (int i = 0; i < LANG_MAX; ++i)
+        if (loader->m_langEnable[i])
+            box->addItem (loader->getLang ((LangIdTable_t) i), i + 1);
+    box->setSelectedId (loader->m_langId + 1, juce::sendNotificationAsync);
+    return box;
+}
+
+juce::ProgressBar* makeProgressBar (MainComponent& owner, double& progress, juce::LookAndFeel& lookAndFeel)
+{
+    auto* bar = new juce::ProgressBar (progress);
+    owner.addAndMakeVisible (bar);
+    bar->setLookAndFeel (&lookAndFeel);
+    bar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (8, 8, 8));
+    return bar;
+}
 }
 
 MainComponent::MainComponent (const std::string& adoptLocation)
@@ -35,22 +61,9 @@ MainComponent::MainComponent (const std::string& adoptLocation)
     m_langLookAndFeel.setDefaultSansSerifTypefaceName (StrRes::defaultTypeface());
     juce::LookAndFeel::setDefaultLookAndFeel (&m_langLookAndFeel);
 
-    m_pLangComboBox = new juce::ComboBox ("langs");
-    addAndMakeVisible (m_pLangComboBox);
-    m_pLangComboBox->setLookAndFeel (&m_langLookAndFeel);
-    m_pLangComboBox->addListener (this);
-    m_pLangComboBox->setWantsKeyboardFocus (false);
-    auto* loader = TxtLoader::getInstance();
-    for (int i = 0; i < LANG_MAX; ++i)
-        if (loader->m_langEnable[i])
-            m_pLangComboBox->addItem (loader->getLang ((LangIdTable_t) i), i + 1);
-    m_pLangComboBox->setSelectedId (loader->m_langId + 1, juce::sendNotificationAsync);
-
+    m_pLangComboBox = makeLanguageBox (*this, m_langLookAndFeel);
     m_pProgressLookAndFeel = new ProgressLookAndFeel();
-    m_pProgressBar = new juce::ProgressBar (m_progressShown);
-    addAndMakeVisible (m_pProgressBar);
-    m_pProgressBar->setLookAndFeel (m_pProgressLookAndFeel);
-    m_pProgressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (8, 8, 8));
+    m_pProgressBar = makeProgressBar (*this, m_progressShown, *m_pProgressLookAndFeel);
 
     m_pOkButton = makeButton ("OK", *this);
     m_pCancelButton = makeButton ("Cancel", *this);
@@ -63,7 +76,7 @@ MainComponent::MainComponent (const std::string& adoptLocation)
     m_pHidCtrl = new HidCtrl();
     m_pHidCtrl->initialize (this, kQdxVemo4DeviceType, adoptLocation);
     // A pause after every exchange for Mac OS X 10.6 and older, the systems
-    // that needed it: the test is never true on Linux.
+    // that needed it: the test is never true on Linux or Windows.
     m_exchangePause = juce::SystemStats::getOperatingSystemType() <= 0x106;
 }
 
