@@ -124,28 +124,15 @@ RequestKind Simulator::classify (const std::uint8_t* r, std::size_t len)
 Simulator::Reaction Simulator::handle (const std::uint8_t* report, std::size_t len)
 {
     std::uint8_t req[kReportSize] = {};
-    std::memcpy (req, report, std::min (len, kReportSize));
-    m_requests.emplace_back (req, req + kReportSize);
-    const RequestKind kind = classify (req, std::max<std::size_t> (len, 2));
-    if (len != kReportSize)
-        m_violations.push_back ("request " + std::to_string (m_requests.size()) + " has "
-                                + std::to_string (len) + " bytes");
-    checkPadding (req, kind);
+    const RequestKind kind = receive (report, len, req);
 
     // Count the kind first so that a fault can name "the k-th request of a kind".
-    ++m_counters.exchanges;
-    ++m_counters.byKind[static_cast<std::size_t> (kind)];
-    if (kind == RequestKind::BlockStatus)
-        ++m_counters.polls;
+    countRequest (kind);
 
     Reaction reaction;
     const Fault* fault = firingFault (kind);
     if (fault != nullptr && fault->action == FaultAction::LeaveBefore)
-    {
-        ++m_counters.faultsFired;
-        reaction.leaveBefore = true;
-        return reaction;
-    }
+        return leaveUnanswered();
     auto normal = answer (req, kind);
     if (! normal.empty())
         reaction.answers.push_back (std::move (normal));
@@ -153,11 +140,50 @@ Simulator::Reaction Simulator::handle (const std::uint8_t* report, std::size_t l
         reaction.restart = true;
     if (fault != nullptr)
         applyFault (*fault, reaction);
+    countAnswers (reaction, req[0]);
+    return reaction;
+}
+
+// The request as the device's buffer holds it: a short one zero-padded, a long
+// one cut, and either kept as a violation.
+RequestKind Simulator::receive (const std::uint8_t* report, std::size_t len, std::uint8_t* req)
+{
+    std::memcpy (req, report, std::min (len, kReportSize));
+    m_requests.emplace_back (req, req + kReportSize);
+    const RequestKind kind = classify (req, std::max<std::size_t> (len, 2));
+    if (len != kReportSize)
+        m_violations.push_back ("request " + std::to_string (m_requests.size()) + " has "
+                                + std::to_string (len) + " bytes");
+    checkPadding (req, kind);
+    return kind;
+}
+
+void Simulator::countRequest (RequestKind kind)
+{
+    ++m_counters.exchanges;
+    ++m_counters.byKind[static_cast<std::size_t> (kind)];
+    if (kind == RequestKind::BlockStatus)
+        ++m_counters.polls;
+}
+
+// Gone before answering, the device never acts on the request: its state stays
+// as it was and nothing is counted as answered.
+Simulator::Reaction Simulator::leaveUnanswered()
+{
+    ++m_counters.faultsFired;
+    Reaction reaction;
+    reaction.leaveBefore = true;
+    return reaction;
+}
+
+// What the host is sent, faults included: a refusal counts only when it names
+// the request's command.
+void Simulator::countAnswers (const Reaction& reaction, std::uint8_t cmd)
+{
     for (const auto& a : reaction.answers)
-        if (a.size() >= 2 && a[1] == kRefused && a[0] == req[0])
+        if (a.size() >= 2 && a[1] == kRefused && a[0] == cmd)
             ++m_counters.refusals;
     m_counters.answered += int (reaction.answers.size());
-    return reaction;
 }
 
 std::vector<std::uint8_t> Simulator::answer (const std::uint8_t* req, RequestKind kind)

@@ -142,6 +142,10 @@ private:
         int busyLeft = 0;
     };
 
+    RequestKind receive (const std::uint8_t* report, std::size_t len, std::uint8_t* req);
+    void countRequest (RequestKind kind);
+    Reaction leaveUnanswered();
+    void countAnswers (const Reaction& reaction, std::uint8_t cmd);
     std::vector<std::uint8_t> answer (const std::uint8_t* req, RequestKind kind);
     std::vector<std::uint8_t> onVersion (std::uint8_t cmd);
     std::vector<std::uint8_t> onUpdateStart (const std::uint8_t* req);
