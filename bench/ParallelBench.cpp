@@ -69,19 +69,20 @@ int exchangesOf (sim::VirtualBus& bus, const std::vector<int>& ids)
         bus.withSimulator (id, [&n] (sim::Simulator& s) { n += s.counters().exchanges; });
     return n;
 }
-} // namespace
 
-int main()
+// The valid 1.23 file in the folder; its path.
+std::string writeUpdateFile (const TempDir& folder)
 {
-    TempDir folder;
     const auto image = validUpdBytes (5);
     const juce::File file = folder.file ("qdxvemo4__v123.bin");
     file.replaceWithData (image.data(), image.size());
-    const std::string path = file.getFullPathName().toStdString();
+    return file.getFullPathName().toStdString();
+}
 
-    std::deque<sim::Simulator> sims; // outlive the bus
-    sim::VirtualBus bus;
-    bus.setFramePacing (kFrameUs);
+// Controllers at 1-2 and the ports after it, each dated before the file so
+// that it takes every image; their IDs on the bus in port order.
+std::vector<int> plugOldControllers (sim::VirtualBus& bus, std::deque<sim::Simulator>& sims)
+{
     std::vector<int> ids;
     for (int port = 2; port < 2 + kControllers; ++port)
     {
@@ -90,6 +91,29 @@ int main()
         place.devpath = std::to_string (port);
         ids.push_back (bus.plugController (sims.back(), place));
     }
+    return ids;
+}
+
+void printFigures (const Timed& one, int exchangesOne, const Timed& eight, int exchangesEight)
+{
+    std::printf ("frame:                %9d us, one answer per controller per frame\n", kFrameUs);
+    std::printf ("one controller:       %9.1f ms, exit %d, %d exchanges\n", one.ms, one.status, exchangesOne);
+    std::printf ("%d controllers, --all: %9.1f ms, exit %d, %d exchanges\n", kControllers, eight.ms, eight.status,
+                 exchangesEight);
+    std::printf ("parallel_ratio=%.3f one_ms=%.0f all_ms=%.0f controllers=%d\n", eight.ms / one.ms, one.ms, eight.ms,
+                 kControllers);
+}
+} // namespace
+
+int main()
+{
+    TempDir folder;
+    const std::string path = writeUpdateFile (folder);
+
+    std::deque<sim::Simulator> sims; // outlive the bus
+    sim::VirtualBus bus;
+    bus.setFramePacing (kFrameUs);
+    const std::vector<int> ids = plugOldControllers (bus, sims);
 
     const Timed one = runCommand ({ QDX_UPDATE_TOOL, "--yes", "--device", "1-2", "--file", path });
     const int exchangesOne = exchangesOf (bus, ids);
@@ -97,11 +121,6 @@ int main()
     const Timed eight = runCommand ({ QDX_UPDATE_TOOL, "--all", "--yes", "--file", path });
     const int exchangesEight = exchangesOf (bus, ids) - exchangesOne;
 
-    std::printf ("frame:                %9d us, one answer per controller per frame\n", kFrameUs);
-    std::printf ("one controller:       %9.1f ms, exit %d, %d exchanges\n", one.ms, one.status, exchangesOne);
-    std::printf ("%d controllers, --all: %9.1f ms, exit %d, %d exchanges\n", kControllers, eight.ms, eight.status,
-                 exchangesEight);
-    std::printf ("parallel_ratio=%.3f one_ms=%.0f all_ms=%.0f controllers=%d\n", eight.ms / one.ms, one.ms, eight.ms,
-                 kControllers);
+    printFigures (one, exchangesOne, eight, exchangesEight);
     return one.status == 0 && eight.status == 0 ? 0 : 1;
 }
