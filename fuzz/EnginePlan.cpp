@@ -61,7 +61,48 @@ int decodeCount (RequestKind kind, std::uint16_t raw)
     return many ? raw % 4500 : raw % 8;
 }
 
-// False for faults that would make the run wait for the 10 s time-out.
+bool keepStatus (const Fault& f)
+{
+    // Busy answers to every block status request would poll for ever.
+    return ! (f.nth == 0 && f.kind == RequestKind::BlockStatus
+              && (f.value == kBusyA || f.value == kBusyB));
+}
+
+bool keepWrongCommand (Fault& f)
+{
+    // The device link drops reports below 0xF0: such an echo is silence.
+    f.value = f.value == 0 ? 0 : 0xF0 | (f.value & 0x0F);
+    return true;
+}
+
+bool keepDelay (Fault& f)
+{
+    // Short and once: late answers to each of a run's thousands of requests
+    // would make one run last minutes.
+    f.value %= 21;
+    f.nth = f.nth == 0 ? 1 : f.nth;
+    return true;
+}
+
+bool keepShort (Fault& f)
+{
+    // A cut answer keeps the status byte of the one before: cutting
+    // every block status answer after a busy one would poll for ever.
+    f.value = 1 + f.value % 63;
+    return ! (f.nth == 0 && f.kind == RequestKind::BlockStatus && f.value < 2);
+}
+
+bool keepLong (Fault& f)
+{
+    // Whole multiples of 64 bytes: the virtual bus's pseudo-terminal
+    // keeps no report boundaries, and a tail of another length would
+    // shift every later answer, which no hidraw node does.
+    f.value = 64 * (2 + f.value % 15);
+    return true;
+}
+
+// False for faults that would make the run wait for the 10 s time-out; the
+// others with their value brought into a range the run can take.
 bool keepFault (Fault& f)
 {
     switch (f.action)
@@ -69,29 +110,11 @@ bool keepFault (Fault& f)
         case FaultAction::Silent: return false;
         case FaultAction::LeaveBefore:
         case FaultAction::LeaveAfter: return sentOnlyWhileRunning (f.kind);
-        case FaultAction::Status:
-            // Busy answers to every block status request would poll for ever.
-            return ! (f.nth == 0 && f.kind == RequestKind::BlockStatus
-                      && (f.value == kBusyA || f.value == kBusyB));
-        case FaultAction::WrongCommand:
-            // The device link drops reports below 0xF0: such an echo is silence.
-            f.value = f.value == 0 ? 0 : 0xF0 | (f.value & 0x0F);
-            return true;
-        case FaultAction::Delay:
-            f.value %= 21;
-            f.nth = f.nth == 0 ? 1 : f.nth;
-            return true;
-        case FaultAction::Short:
-            // A cut answer keeps the status byte of the one before: cutting
-            // every block status answer after a busy one would poll for ever.
-            f.value = 1 + f.value % 63;
-            return ! (f.nth == 0 && f.kind == RequestKind::BlockStatus && f.value < 2);
-        case FaultAction::Long:
-            // Whole multiples of 64 bytes: the virtual bus's pseudo-terminal
-            // keeps no report boundaries, and a tail of another length would
-            // shift every later answer, which no hidraw node does.
-            f.value = 64 * (2 + f.value % 15);
-            return true;
+        case FaultAction::Status: return keepStatus (f);
+        case FaultAction::WrongCommand: return keepWrongCommand (f);
+        case FaultAction::Delay: return keepDelay (f);
+        case FaultAction::Short: return keepShort (f);
+        case FaultAction::Long: return keepLong (f);
         default: return true;
     }
 }
