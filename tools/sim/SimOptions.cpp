@@ -137,6 +137,24 @@ bool takesValue (const std::string& name)
             return true;
     return false;
 }
+
+// The option of "run" at argv[i], a flag or one with its value (i then moves
+// on to the value); false with error set when it is not valid.
+bool takeRunOption (int argc, char** argv, int& i, SimOptions& o, std::string& error)
+{
+    const std::string name = argv[i];
+    if (name == "--unplugged")
+        o.unplugged = true;
+    else if (name == "--user-access")
+        o.userAccess = true;
+    else if (! takesValue (name))
+        return error = "unknown option '" + name + "'", false;
+    else if (i + 1 >= argc)
+        return error = name + " needs a value", false;
+    else if (! takeOption (name, argv[++i], o, error))
+        return false;
+    return true;
+}
 } // namespace
 
 bool parseSimOptions (int argc, char** argv, SimOptions& o, std::string& error)
@@ -151,18 +169,9 @@ bool parseSimOptions (int argc, char** argv, SimOptions& o, std::string& error)
     int i = 2;
     for (; i < argc && std::strcmp (argv[i], "--") != 0; ++i)
     {
-        const std::string name = argv[i];
-        if (name == "--help")
+        if (std::strcmp (argv[i], "--help") == 0)
             return o.help = true;
-        if (name == "--unplugged")
-            o.unplugged = true;
-        else if (name == "--user-access")
-            o.userAccess = true;
-        else if (! takesValue (name))
-            return error = "unknown option '" + name + "'", false;
-        else if (i + 1 >= argc)
-            return error = name + " needs a value", false;
-        else if (! takeOption (name, argv[++i], o, error))
+        if (! takeRunOption (argc, argv, i, o, error))
             return false;
     }
     for (++i; i < argc; ++i)
