@@ -222,18 +222,7 @@ int Fleet::watch()
     for (;;)
     {
         const auto ended = takeEnded();
-        const auto attached = ended.empty() ? std::vector<HidUtil::Attached>()
-                                            : HidUtil::attachedControllers (kQdxVemo4DeviceType);
-        for (const auto& m : ended)
-        {
-            if (! m->told)
-                show ([&] { m_report.result (m->outcome()); });
-            for (const auto& now : attached)
-                if (now.location == m->location)
-                    handled.insert (now);
-            if (m->outcome().exitStatus != kVerified)
-                status = m->outcome().exitStatus;
-        }
+        recordEnded (ended, handled, status);
         const bool ending = m_endAfterCurrent || m_interrupted;
         if (ending && m_members.empty())
             return status;
@@ -242,6 +231,26 @@ int Fleet::watch()
         pumpUntil ([this] {
             return std::any_of (m_members.begin(), m_members.end(), [] (const auto& m) { return m->worker->ended(); });
         }, kWatchPollMs);
+    }
+}
+
+// Each ended worker's result shown if it told none, and its controller, as it
+// is plugged in now (with the number it came back with), kept as handled. The
+// watch's status is that of the last one not verified.
+void Fleet::recordEnded (const std::vector<std::unique_ptr<Member>>& ended, std::set<HidUtil::Attached>& handled,
+                         int& status)
+{
+    const auto attached = ended.empty() ? std::vector<HidUtil::Attached>()
+                                        : HidUtil::attachedControllers (kQdxVemo4DeviceType);
+    for (const auto& m : ended)
+    {
+        if (! m->told)
+            show ([&] { m_report.result (m->outcome()); });
+        for (const auto& now : attached)
+            if (now.location == m->location)
+                handled.insert (now);
+        if (m->outcome().exitStatus != kVerified)
+            status = m->outcome().exitStatus;
     }
 }
 

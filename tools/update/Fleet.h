@@ -52,6 +52,8 @@ private:
     void stopAll();
     void interruptTransfer (Interrupt what);
     int freeSlot() const;
+    void recordEnded (const std::vector<std::unique_ptr<Member>>& ended, std::set<HidUtil::Attached>& handled,
+                      int& status);
     void startNewcomers (std::set<HidUtil::Attached>& handled);
 
     const UpdateOptions& m_options;
