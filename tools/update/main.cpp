@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace
 {
@@ -28,15 +29,12 @@ int runCatchingInterrupts (Run& run, Report& report)
         report.warn ("Ctrl-C cannot be caught: it will stop the program at once");
     return run.run();
 }
-} // namespace
 
-int main (int argc, char** argv)
+// What the command line alone answers, before any controller is looked for:
+// a bad one, --help, --version, or a question with no one to ask. The exit
+// status then; nothing when the update goes on.
+std::optional<int> answerCommandLine (int argc, char** argv, UpdateOptions& options)
 {
-    terminal::guardStandardStreams();
-    Utf8Arguments args (argc, argv);
-    argc = args.count();
-    argv = args.values();
-    UpdateOptions options;
     std::string error;
     if (! parseUpdateOptions (argc, argv, options, error))
         return std::fprintf (stderr, "qdxvemo4-update: %s\n%sMore: qdxvemo4-update --help\n", error.c_str(), kUpdateSynopsis),
@@ -47,6 +45,19 @@ int main (int argc, char** argv)
         return std::printf ("qdxvemo4-update %s\n", QDX_VERSION), 0;
     if (! options.list && ! options.yes && ! options.worker && ! terminal::inputIsTerminal())
         return std::fputs ("qdxvemo4-update: no terminal to ask \"Update? [y/N]\" on: give --yes\n", stderr), exitstatus::kUsage;
+    return std::nullopt;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    terminal::guardStandardStreams();
+    Utf8Arguments args (argc, argv);
+    argc = args.count();
+    argv = args.values();
+    UpdateOptions options;
+    if (const auto status = answerCommandLine (argc, argv, options))
+        return *status;
 
     // The message thread without a window: the device link and the engine's
     // redraw requests are served by it; no display is needed.
