@@ -153,10 +153,7 @@ void LangLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
     }
 
     auto r = area.reduced (1);
-    setItemColour (g, r, isHighlighted, textColour);
-
-    if (! isActive)
-        g.setOpacity (0.3f);
+    setItemLook (g, r, isActive, isHighlighted, textColour);
 
     const auto font = itemFont (text, area.getHeight());
     g.setFont (font);
@@ -165,11 +162,17 @@ void LangLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
     if (hasSubMenu)
         drawSubMenuArrow (g, r);
 
-    r.removeFromRight (3);
-    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+    drawItemText (g, r, text, shortcutKeyText);
+}
 
-    if (shortcutKeyText.isNotEmpty())
-        drawShortcut (g, r, shortcutKeyText);
+// An item that cannot be chosen keeps its colours, faded.
+void LangLookAndFeel::setItemLook (juce::Graphics& g, const juce::Rectangle<int>& r, bool isActive,
+                                   bool isHighlighted, const juce::Colour* textColour)
+{
+    setItemColour (g, r, isHighlighted, textColour);
+
+    if (! isActive)
+        g.setOpacity (0.3f);
 }
 
 void LangLookAndFeel::setItemColour (juce::Graphics& g, const juce::Rectangle<int>& r,
@@ -247,6 +250,17 @@ void LangLookAndFeel::drawSubMenuArrow (juce::Graphics& g, juce::Rectangle<int>&
     juce::Path arrow;
     arrow.addTriangle (x, c - a / 2.0f, x, c + a / 2.0f, x + 0.6f * a, c);
     g.fillPath (arrow);
+}
+
+// The label clear of the right edge, the shortcut right-aligned over it.
+void LangLookAndFeel::drawItemText (juce::Graphics& g, juce::Rectangle<int>& r, const juce::String& text,
+                                    const juce::String& shortcutKeyText)
+{
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+        drawShortcut (g, r, shortcutKeyText);
 }
 
 void LangLookAndFeel::drawShortcut (juce::Graphics& g, const juce::Rectangle<int>& r,

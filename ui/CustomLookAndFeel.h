@@ -26,6 +26,8 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
 private:
+    void setItemLook (juce::Graphics&, const juce::Rectangle<int>& r, bool isActive, bool isHighlighted,
+                      const juce::Colour* textColour);
     void setItemColour (juce::Graphics&, const juce::Rectangle<int>& r, bool isHighlighted,
                         const juce::Colour* textColour);
     void drawSeparator (juce::Graphics&, const juce::Rectangle<int>& area);
@@ -33,6 +35,8 @@ private:
     void drawItemMark (juce::Graphics&, juce::Rectangle<int>& r, bool isTicked,
                        const juce::Drawable* icon);
     void drawSubMenuArrow (juce::Graphics&, juce::Rectangle<int>& r);
+    void drawItemText (juce::Graphics&, juce::Rectangle<int>& r, const juce::String& text,
+                       const juce::String& shortcutKeyText);
     void drawShortcut (juce::Graphics&, const juce::Rectangle<int>& r,
                        const juce::String& shortcutKeyText);
 };
