@@ -150,6 +150,8 @@ private:
         }
     };
     void AddScreenText (int status, const juce::String& fontName);
+    void AddHeadedText (const juce::String& heading, const juce::String& body, bool replaceZero,
+                        const juce::String& fontName, juce::Rectangle<int> area);
     void AddTextBlock (const juce::String& text, const juce::String& fontName, bool bold, juce::Rectangle<int> area);
     int SecondBlockY (bool replaceZero) const;
     void ShowLanguageChoice (bool shown);

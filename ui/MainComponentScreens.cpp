@@ -47,24 +47,15 @@ void MainComponent::AddScreenText (int status, const juce::String& font)
 {
     const int w = getWidth(), h = getHeight();
     const juce::Rectangle<int> normal (20, 20, w - 40, h - 20), error (105, 20, w - 125, h - 20);
-    auto second = [&] (int y) { return juce::Rectangle<int> (40, y, w - 60, h - y); };
 
     if (status == UPD_IDLE)
-    {
-        AddTextBlock (text (SID_STR_0005) + "\n\n", font, true, normal);
-        AddTextBlock (text (SID_STR_0006), font, false, second (SecondBlockY (true)));
-    }
+        AddHeadedText (text (SID_STR_0005) + "\n\n", text (SID_STR_0006), true, font, normal);
     else if (status == UPD_READY && m_updFileValid == kUpdFileValidated)
-    {
-        AddTextBlock (withModel (SID_STR_0009), font, true, normal);
-        AddTextBlock (withVersion (SID_STR_0010, m_deviceVersion) + "\n" + withVersion (SID_STR_0011, m_fileVersion),
-                      font, false, second (SecondBlockY (false)));
-    }
+        AddHeadedText (withModel (SID_STR_0009),
+                       withVersion (SID_STR_0010, m_deviceVersion) + "\n" + withVersion (SID_STR_0011, m_fileVersion),
+                       false, font, normal);
     else if (isTransferStatus (status))
-    {
-        AddTextBlock (withModel (SID_STR_0012) + "\n\n", font, true, normal);
-        AddTextBlock (text (SID_STR_0013), font, false, second (SecondBlockY (true)));
-    }
+        AddHeadedText (withModel (SID_STR_0012) + "\n\n", text (SID_STR_0013), true, font, normal);
     else if (status == UPD_COMPLETE)
         AddTextBlock (withModel (SID_STR_0014), font, false, normal);
     else if (status == ERR_NOT_CONNECTED)
@@ -73,6 +64,16 @@ void MainComponent::AddScreenText (int status, const juce::String& font)
         AddTextBlock (text (SID_STR_0007) + errorLine (status), font, false, error);
     else if (status >= ERR_DEVICE_VERSION && status <= ERR_UNEXPECTED)
         AddTextBlock (text (SID_STR_0015) + "\n" + text (SID_STR_0016) + errorLine (status), font, false, error);
+}
+
+// A bold heading in the area, then the body indented below where the
+// heading's glyphs end (see SecondBlockY for replaceZero).
+void MainComponent::AddHeadedText (const juce::String& heading, const juce::String& body, bool replaceZero,
+                                   const juce::String& font, juce::Rectangle<int> area)
+{
+    AddTextBlock (heading, font, true, area);
+    const int y = SecondBlockY (replaceZero);
+    AddTextBlock (body, font, false, juce::Rectangle<int> (40, y, getWidth() - 60, getHeight() - y));
 }
 
 void MainComponent::AddTextBlock (const juce::String& s, const juce::String& fontName, bool bold, juce::Rectangle<int> area)
