@@ -77,8 +77,7 @@ bool keepWrongCommand (Fault& f)
 
 bool keepDelay (Fault& f)
 {
-    // Short and once: late answers to each of a run's thousands of requests
-    // would make one run last minutes.
+    // Short and once: late answers to a run's thousands of requests would drag it out.
     f.value %= 21;
     f.nth = f.nth == 0 ? 1 : f.nth;
     return true;
