@@ -194,6 +194,21 @@ void dropOwnerLock (HidDevice& device)
     heldLockNames().erase (device.ownerLockName);
 }
 
+// The write's completion and the reader's stop, closed with the device.
+HidResult makeEvents (HidDevice& device)
+{
+    device.writeEvent = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+    device.stopEvent = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+    return device.writeEvent != nullptr && device.stopEvent != nullptr ? kHidSuccess : kHidErrorNoResources;
+}
+
+void closeEvents (HidDevice& device)
+{
+    for (HANDLE* event : { &device.writeEvent, &device.stopEvent })
+        if (*event != nullptr)
+            CloseHandle (std::exchange (*event, nullptr));
+}
+
 void stopReader (HidDevice& device)
 {
     if (device.queue != nullptr)
@@ -229,15 +244,11 @@ HidResult hidOpenDevice (HidDeviceRef device)
         return hidResultFromWinError (GetLastError());
     HidResult result = readReportSizes (handle, *device) ? takeOwnerLock (*device) : kHidErrorOther;
     if (result == kHidSuccess)
-    {
-        device->writeEvent = CreateEventW (nullptr, TRUE, FALSE, nullptr);
-        device->stopEvent = CreateEventW (nullptr, TRUE, FALSE, nullptr);
-        if (device->writeEvent == nullptr || device->stopEvent == nullptr)
-            result = kHidErrorNoResources;
-    }
+        result = makeEvents (*device);
     if (result != kHidSuccess)
     {
         CloseHandle (handle);
+        closeEvents (*device);
         dropOwnerLock (*device);
         return result;
     }
@@ -267,9 +278,7 @@ void hidCloseDevice (HidDeviceRef device)
     const HANDLE handle = device->handle.exchange (INVALID_HANDLE_VALUE);
     if (handle != INVALID_HANDLE_VALUE)
         CloseHandle (handle);
-    for (HANDLE* event : { &device->writeEvent, &device->stopEvent })
-        if (*event != nullptr)
-            CloseHandle (std::exchange (*event, nullptr));
+    closeEvents (*device);
     device->queue = nullptr;
     dropOwnerLock (*device);
 }
