@@ -234,9 +234,9 @@ int Fleet::watch()
     }
 }
 
-// Each ended worker's result shown if it told none, and its controller, as it
-// is plugged in now (with the number it came back with), kept as handled. The
-// watch's status is that of the last one not verified.
+// Each ended worker's result shown if it told none, and its controller kept as
+// handled as it is plugged in now. The watch's status is that of the last one
+// not verified.
 void Fleet::recordEnded (const std::vector<std::unique_ptr<Member>>& ended, std::set<HidUtil::Attached>& handled,
                          int& status)
 {
