@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/DisplayCheck.h"
-#include "app/InstanceChannel.h"
-#include "app/StandardStreams.h"
-#include "app/XQueueWatch.h"
+#include "app/linux/DisplayCheck.h"
+#include "app/linux/InstanceChannel.h"
+#include "app/linux/StandardStreams.h"
+#include "app/linux/XQueueWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

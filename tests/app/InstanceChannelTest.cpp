@@ -5,7 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "app/InstanceChannel.h"
+#include "app/linux/InstanceChannel.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "app/InstanceChannel.h"
+#include "app/linux/InstanceChannel.h"
 
 static void say (const char* line)
 {

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "app/InstanceChannel.h"
+#include "app/linux/InstanceChannel.h"
 
 // Two real processes, started as the application starts: the first listens,
 // later ones hand over to it and end.

@@ -8,7 +8,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/XQueueWatch.h"
+#include "app/linux/XQueueWatch.h"
 #include "engine/MessagePump.h"
 #include "support/StandaloneApp.h"
 

@@ -1,6 +1,6 @@
 #include "tools/update/Terminal.h"
 
-#include "app/StandardStreams.h"
+#include "app/linux/StandardStreams.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,7 +3,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/XQueueWatch.h"
+#include "app/linux/XQueueWatch.h"
 
 XQueueWatch::XQueueWatch (juce::Component& window) : m_window (window)
 {

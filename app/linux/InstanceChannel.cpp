@@ -1,4 +1,4 @@
-#include "app/InstanceChannel.h"
+#include "app/linux/InstanceChannel.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/StandardStreams.h"
+#include "app/linux/StandardStreams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
