@@ -47,7 +47,6 @@ private:
     void waitForAll();
     int summarise();
     std::vector<std::unique_ptr<Member>> takeEnded();
-    void finish (Member& m);
     bool transferring() const;
     void stopAll();
     void interruptTransfer (Interrupt what);
