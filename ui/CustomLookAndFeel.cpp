@@ -153,7 +153,7 @@ void LangLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
     }
 
     auto r = area.reduced (1);
-    setItemLook (g, r, isActive, isHighlighted, textColour);
+    setItemColour (g, r, isActive, isHighlighted, textColour);
 
     const auto font = itemFont (text, area.getHeight());
     g.setFont (font);
@@ -166,28 +166,21 @@ void LangLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
 }
 
 // An item that cannot be chosen keeps its colours, faded.
-void LangLookAndFeel::setItemLook (juce::Graphics& g, const juce::Rectangle<int>& r, bool isActive,
-                                   bool isHighlighted, const juce::Colour* textColour)
+void LangLookAndFeel::setItemColour (juce::Graphics& g, const juce::Rectangle<int>& r, bool isActive,
+                                     bool isHighlighted, const juce::Colour* textColour)
 {
-    setItemColour (g, r, isHighlighted, textColour);
+    if (isHighlighted)
+    {
+        // A fixed dark blue, whatever highlight colour the look-and-feel carries.
+        g.setColour (juce::Colour (0, 0, 64));
+        g.fillRect (r);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+        g.setColour (textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId));
 
     if (! isActive)
         g.setOpacity (0.3f);
-}
-
-void LangLookAndFeel::setItemColour (juce::Graphics& g, const juce::Rectangle<int>& r,
-                                     bool isHighlighted, const juce::Colour* textColour)
-{
-    if (! isHighlighted)
-    {
-        g.setColour (textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId));
-        return;
-    }
-
-    // A fixed dark blue, whatever highlight colour the look-and-feel carries.
-    g.setColour (juce::Colour (0, 0, 64));
-    g.fillRect (r);
-    g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
 }
 
 void LangLookAndFeel::drawSeparator (juce::Graphics& g, const juce::Rectangle<int>& area)

@@ -26,9 +26,7 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
 private:
-    void setItemLook (juce::Graphics&, const juce::Rectangle<int>& r, bool isActive, bool isHighlighted,
-                      const juce::Colour* textColour);
-    void setItemColour (juce::Graphics&, const juce::Rectangle<int>& r, bool isHighlighted,
+    void setItemColour (juce::Graphics&, const juce::Rectangle<int>& r, bool isActive, bool isHighlighted,
                         const juce::Colour* textColour);
     void drawSeparator (juce::Graphics&, const juce::Rectangle<int>& area);
     juce::Font itemFont (const juce::String& text, int itemHeight);
