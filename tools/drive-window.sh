@@ -14,9 +14,16 @@ APP_CLASS="${APP_CLASS:-QDXVemo4UpdateProgram}"
 
 drive_fail() { echo "drive: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 
+# The desktop's scale in percent: places in the window are given as on an
+# unscaled desktop and found where a scaled window draws them.
+DRIVE_SCALE="${DRIVE_SCALE:-100}"
+
 # import waits for ever on a window that is gone: a time limit makes a
 # vanished window an empty answer.
-pixel() { timeout 10 import -window "$wid" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1; }
+pixel() {
+    x=$(($1 * DRIVE_SCALE / 100)); y=$(($2 * DRIVE_SCALE / 100))
+    timeout 10 import -window "$wid" -crop "1x1+$x+$y" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1
+}
 
 # Starts the application and waits until the window manager has made its
 # window (found by its WM_CLASS) the active one and given it the X input
