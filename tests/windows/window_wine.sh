@@ -11,7 +11,8 @@
 #   - Simplified Chinese: the window closed during the transfer (the window
 #     manager's close) quits at once, without an end-of-update request;
 #   - Japanese: a whole update ends on the completion screen; Return quits;
-#   - English, the controller gone: the not-connected error screen (0x0E21);
+#   - English, the controller gone: the not-connected error screen (0x0E21),
+#     then again with Windows' display set to 150 %;
 #   - afterwards the flash holds the file's images and one end-of-update
 #     request came; every screenshot shows text in the window (that every
 #     glyph is there: ui_hidden_fonts_tests_wine, in-process).
@@ -57,9 +58,10 @@ APP_CLASS=qdxvemo4updateprogram.exe
 shot() {
     import -window "$wid" "$SHOTS/windows-$1.png" || drive_fail "no screenshot $1"
     # Text was drawn: dark ink in the text area above the control row.
-    ink=$(convert "$SHOTS/windows-$1.png" -crop 366x50+20+18 +repage -colorspace Gray \
+    crop=$(for n in 366 50 20 18; do echo $((n * DRIVE_SCALE / 100)); done | xargs printf '%sx%s+%s+%s')
+    ink=$(convert "$SHOTS/windows-$1.png" -crop "$crop" +repage -colorspace Gray \
           -threshold 45% -negate -format '%[fx:round(mean*w*h)]' info:)
-    [ "${ink:-0}" -gt 60 ] || drive_fail "$1: no text in the window (ink $ink)"
+    [ "${ink:-0}" -gt $((60 * DRIVE_SCALE / 100)) ] || drive_fail "$1: no text in the window (ink $ink)"
     echo "screenshot: $SHOTS/windows-$1.png (ink $ink)"
 }
 
@@ -122,9 +124,12 @@ whole_update() {
     [ "$app_rc" -eq 0 ] || drive_fail "$1: exit status $app_rc"
 }
 
+window_size() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p'; }
+
 not_connected_screen() {
     start "$2"
     wait_row covered 30 || drive_fail "$1: no language screen"
+    size=$(window_size)
     press_return
     wait_icon 20 || drive_fail "$1: no error screen without a controller"
     shot "$1-error"
@@ -144,6 +149,24 @@ unplugged_in_transfer() {
     press_return
     wait_exit 30 || drive_fail "$1: Return on the error screen did not quit"
     kill -USR1 "$QDXSIM_PID"
+}
+
+# Windows' display setting at 150 % (144 dots per inch), which Wine reads as
+# it starts: the window, aware of the monitor's scale, comes up half as large
+# again as the size it had (give or take a pixel of rounding), and its
+# screens are drawn where that scale puts them.
+at_150_percent() {
+    unscaled="$size"
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
+        drive_fail "the display setting could not be changed"
+    wineserver -k; wineserver -w
+    DRIVE_SCALE=150
+    not_connected_screen en-150 en_US.UTF-8
+    w=${unscaled%x*}; h=${unscaled#*x}; sw=${size%x*}; sh=${size#*x}
+    [ $((sw * 2 - w * 3)) -ge -2 ] && [ $((sw * 2 - w * 3)) -le 2 ] &&
+        [ $((sh * 2 - h * 3)) -ge -2 ] && [ $((sh * 2 - h * 3)) -le 2 ] ||
+        drive_fail "at 150 % the window is $size, unscaled $unscaled"
+    echo "at 150 %: $size (unscaled $unscaled)"
 }
 
 closed_in_transfer() {
@@ -184,4 +207,5 @@ whole_update ja ja_JP.UTF-8 "$JA"
 kill -USR2 "$QDXSIM_PID"
 wait_controller gone
 not_connected_screen en en_US.UTF-8
+at_150_percent
 exit 0
