@@ -78,7 +78,9 @@ wait_icon() {
 
 # One press and release of Return, through XTEST as a keyboard makes it,
 # into whatever window is active. Never repeated: a lost press is a fault.
-press_return() { xdotool key --clearmodifiers Return; }
+# Under a Wayland compositor the keyboard is the compositor's, on the display
+# in QDX_KEYBOARD_DISPLAY (tests/support/with-weston.sh).
+press_return() { DISPLAY="${QDX_KEYBOARD_DISPLAY:-$DISPLAY}" xdotool key --clearmodifiers Return; }
 
 # Waits until the application has ended; its exit status is then in $app_rc.
 wait_exit() {
