@@ -60,18 +60,7 @@ MainComponent::MainComponent (const std::string& adoptLocation)
     // may hold typefaces found before, under JUCE's own look-and-feel.
     m_langLookAndFeel.setDefaultSansSerifTypefaceName (StrRes::defaultTypeface());
     juce::LookAndFeel::setDefaultLookAndFeel (&m_langLookAndFeel);
-
-    m_pLangComboBox = makeLanguageBox (*this, m_langLookAndFeel);
-    m_pProgressLookAndFeel = new ProgressLookAndFeel();
-    m_pProgressBar = makeProgressBar (*this, m_progressShown, *m_pProgressLookAndFeel);
-
-    m_pOkButton = makeButton ("OK", *this);
-    m_pCancelButton = makeButton ("Cancel", *this);
-    // When the window gains the focus, JUCE hands it to the first control in
-    // focus order, by default the leftmost: that would be the second button,
-    // on which Return quits. The main button comes first.
-    m_pOkButton->setExplicitFocusOrder (1);
-    m_pCancelButton->setExplicitFocusOrder (2);
+    MakeControls();
 
     m_pHidCtrl = new HidCtrl();
     m_pHidCtrl->initialize (this, kQdxVemo4DeviceType, adoptLocation);
@@ -88,7 +77,36 @@ MainComponent::~MainComponent()
         stopThread (5000);
     removeListener (&m_stopWaker);
     cancelPendingUpdate();
+    DeleteControls();
 
+    m_pHidCtrl->finalize();
+    delete m_pHidCtrl;
+    m_pHidCtrl = nullptr;
+    TxtLoader::releaseInstance();
+    // The default look-and-feel must not outlive its member object.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &m_langLookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+// The language choice, the progress bar and the two buttons.
+void MainComponent::MakeControls()
+{
+    m_pLangComboBox = makeLanguageBox (*this, m_langLookAndFeel);
+    m_pProgressLookAndFeel = new ProgressLookAndFeel();
+    m_pProgressBar = makeProgressBar (*this, m_progressShown, *m_pProgressLookAndFeel);
+
+    m_pOkButton = makeButton ("OK", *this);
+    m_pCancelButton = makeButton ("Cancel", *this);
+    // When the window gains the focus, JUCE hands it to the first control in
+    // focus order, by default the leftmost: that would be the second button,
+    // on which Return quits. The main button comes first.
+    m_pOkButton->setExplicitFocusOrder (1);
+    m_pCancelButton->setExplicitFocusOrder (2);
+}
+
+// The progress bar goes before the look-and-feel it draws with.
+void MainComponent::DeleteControls()
+{
     delete m_pLangComboBox;
     m_pLangComboBox = nullptr;
     delete m_pProgressBar;
@@ -99,14 +117,6 @@ MainComponent::~MainComponent()
     m_pCancelButton = nullptr;
     delete m_pProgressLookAndFeel;
     m_pProgressLookAndFeel = nullptr;
-
-    m_pHidCtrl->finalize();
-    delete m_pHidCtrl;
-    m_pHidCtrl = nullptr;
-    TxtLoader::releaseInstance();
-    // The default look-and-feel must not outlive its member object.
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &m_langLookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void MainComponent::resized()

@@ -92,6 +92,7 @@ private:
 
     // Exchange and device checks (engine/MainComponentExchange.cpp)
     bool SendDataAndWaitResponse();
+    void CheckAnswer();
     bool CheckDeviceMode();
     bool CheckDeviceVersion();
 
@@ -110,6 +111,7 @@ private:
     bool ExchangePiece();
     Exit StepBlockSum (int& pause);
     Exit StepBlockPoll (int& pause);
+    void MoveToNextBlock();
     void SendEndOfUpdate();
     void RequestRedraw();
 
@@ -154,6 +156,8 @@ private:
                         const juce::String& fontName, juce::Rectangle<int> area);
     void AddTextBlock (const juce::String& text, const juce::String& fontName, bool bold, juce::Rectangle<int> area);
     int SecondBlockY (bool replaceZero) const;
+    void MakeControls();
+    void DeleteControls();
     void ShowLanguageChoice (bool shown);
     void ShowProgress (bool shown);
     void SetButtons (int status);
