@@ -42,15 +42,23 @@ bool MainComponent::SendDataAndWaitResponse()
         if (answered)
         {
             m_responseEvent.reset();
-            const bool wrongEcho = m_recvBuf[0] != m_sendBuf[0];
-            const bool reasonFive = m_recvBuf[1] == frames::ANS_REFUSED && m_recvBuf[2] == 5;
-            if (wrongEcho || reasonFive)
-                storeStatus (m_status, ERR_UNEXPECTED);
+            CheckAnswer();
         }
     }
     if (m_exchangePause)
         juce::Thread::sleep (kOldSystemPauseMs);
     return answered;
+}
+
+// An answer that does not echo the request's command, or a refusal for
+// reason 5, is unexpected: the status records it, the exchange still counts
+// as answered.
+void MainComponent::CheckAnswer()
+{
+    const bool wrongEcho = m_recvBuf[0] != m_sendBuf[0];
+    const bool reasonFive = m_recvBuf[1] == frames::ANS_REFUSED && m_recvBuf[2] == 5;
+    if (wrongEcho || reasonFive)
+        storeStatus (m_status, ERR_UNEXPECTED);
 }
 
 bool MainComponent::CheckDeviceMode()

@@ -235,7 +235,15 @@ MainComponent::Exit MainComponent::StepBlockPoll (int& pause)
     if (answer != frames::ANS_BLOCK_DONE)
         return Set (ERR_UNEXPECTED, Exit::End);
 
-    if (m_run.readOffset + (juce::int64) frames::kBlockSize < image.m_size)
+    MoveToNextBlock();
+    pause = kCyclePauseMs;
+    return Set (UPD_BLOCK_BEGIN, Exit::NextCycle);
+}
+
+// The image's next block, or the first block of the next image.
+void MainComponent::MoveToNextBlock()
+{
+    if (m_run.readOffset + (juce::int64) frames::kBlockSize < m_updImage[m_run.updKind].m_size)
         m_run.readOffset += (int) frames::kBlockSize;
     else
     {
@@ -245,8 +253,6 @@ MainComponent::Exit MainComponent::StepBlockPoll (int& pause)
         m_run.alreadySentDataSize = 0;
         m_run.readOffset = 0;
     }
-    pause = kCyclePauseMs;
-    return Set (UPD_BLOCK_BEGIN, Exit::NextCycle);
 }
 
 void MainComponent::SendEndOfUpdate()
