@@ -60,33 +60,48 @@ void BtnLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
 
 namespace
 {
+// A quarter of the circle of diameter d whose square starts at (x, y), from
+// the given quarter to the next. Angles run clockwise from twelve o'clock.
+void addQuarterArc (juce::Path& p, float x, float y, float d, int fromQuarter)
+{
+    constexpr auto quarter = juce::MathConstants<float>::halfPi;
+    p.addArc (x, y, d, d, (float) fromQuarter * quarter, (float) (fromQuarter + 1) * quarter);
+}
+
 // Clockwise from the top left; a corner is a quarter circle of diameter 2 cs
-// unless one of its two sides is flat. Angles run clockwise from twelve o'clock.
+// unless one of its two sides is flat.
 juce::Path bodyOutline (float x, float y, float w, float h, float cs,
                         bool flatL, bool flatR, bool flatT, bool flatB)
 {
-    constexpr auto quarter = juce::MathConstants<float>::halfPi;
     const float d = 2.0f * cs;
     juce::Path p;
-    const auto arc = [&] (float ax, float ay, int fromQuarter)
-    {
-        p.addArc (ax, ay, d, d, (float) fromQuarter * quarter, (float) (fromQuarter + 1) * quarter);
-    };
 
     if (flatL || flatT) p.startNewSubPath (x, y);
-    else { p.startNewSubPath (x, y + cs); arc (x, y, 3); }
+    else { p.startNewSubPath (x, y + cs); addQuarterArc (p, x, y, d, 3); }
 
     if (flatT || flatR) p.lineTo (x + w, y);
-    else { p.lineTo (x + w - cs, y); arc (x + w - d, y, 0); }
+    else { p.lineTo (x + w - cs, y); addQuarterArc (p, x + w - d, y, d, 0); }
 
     if (flatR || flatB) p.lineTo (x + w, y + h);
-    else { p.lineTo (x + w, y + h - cs); arc (x + w - d, y + h - d, 1); }
+    else { p.lineTo (x + w, y + h - cs); addQuarterArc (p, x + w - d, y + h - d, d, 1); }
 
     if (flatL || flatB) p.lineTo (x, y + h);
-    else { p.lineTo (x + cs, y + h); arc (x, y + h - d, 2); }
+    else { p.lineTo (x + cs, y + h); addQuarterArc (p, x, y + h - d, d, 2); }
 
     p.closeSubPath();
     return p;
+}
+
+// White above and below, the colour darkened between; pressed, shades of blue.
+juce::ColourGradient bodyShade (const juce::Colour& colour, float y, float height, bool isButtonDown)
+{
+    const auto top = isButtonDown ? juce::Colour (185, 200, 240) : juce::Colours::white;
+    const auto middle = isButtonDown ? juce::Colour (82, 156, 231) : colour.darker (0.2f);
+    const auto bottom = isButtonDown ? juce::Colour (140, 222, 253) : juce::Colours::white;
+
+    juce::ColourGradient shade (top, 0.0f, y, bottom, 0.0f, y + height, false);
+    shade.addColour (0.5, middle);
+    return shade;
 }
 } // namespace
 
@@ -104,13 +119,7 @@ void BtnLookAndFeel::drawBackground (juce::Graphics& g, float x, float y, float 
     const auto outline = bodyOutline (x, y, width, height, cornerSize,
                                       flatOnLeft, flatOnRight, flatOnTop, flatOnBottom);
 
-    const auto top = isButtonDown ? juce::Colour (185, 200, 240) : juce::Colours::white;
-    const auto middle = isButtonDown ? juce::Colour (82, 156, 231) : colour.darker (0.2f);
-    const auto bottom = isButtonDown ? juce::Colour (140, 222, 253) : juce::Colours::white;
-
-    juce::ColourGradient shade (top, 0.0f, y, bottom, 0.0f, y + height, false);
-    shade.addColour (0.5, middle);
-    g.setGradientFill (shade);
+    g.setGradientFill (bodyShade (colour, y, height, isButtonDown));
     g.fillPath (outline);
 
     g.setColour (colour.darker (0.7f));

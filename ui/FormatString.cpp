@@ -76,15 +76,11 @@ void truncateUtf8 (std::string& s, size_t maxBytes)
         --end;
     s.resize (end);
 }
-} // namespace
 
-juce::String FormatString (const juce::String& templateText,
-                           const juce::String& arg1, const juce::String& arg2,
-                           const juce::String& arg3, const juce::String& arg4)
+// The template with its conversions filled in, stopped once past the byte
+// limit.
+std::string fillTemplate (const std::string& tpl, const std::string (&args)[4])
 {
-    const std::string tpl = templateText.toStdString();
-    const std::string args[] = { arg1.toStdString(), arg2.toStdString(),
-                                 arg3.toStdString(), arg4.toStdString() };
     size_t nextArg = 0;
     std::string out;
 
@@ -100,7 +96,17 @@ juce::String FormatString (const juce::String& templateText,
 
         pos += c.length;
     }
+    return out;
+}
+} // namespace
 
+juce::String FormatString (const juce::String& templateText,
+                           const juce::String& arg1, const juce::String& arg2,
+                           const juce::String& arg3, const juce::String& arg4)
+{
+    const std::string args[] = { arg1.toStdString(), arg2.toStdString(),
+                                 arg3.toStdString(), arg4.toStdString() };
+    std::string out = fillTemplate (templateText.toStdString(), args);
     truncateUtf8 (out, formatStringMaxBytes);
     return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
