@@ -339,10 +339,7 @@ void Session::showProgress (const std::string& where, Clock::time_point started,
 bool Session::askWhenBack (const std::string& location)
 {
     const auto deadline = Clock::now() + std::chrono::seconds (m_options.restartWaitSeconds);
-    auto remaining = [&deadline] {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
-        return (int) std::max<long long> (0, left);
-    };
+    auto remaining = [&deadline] { return msUntil (deadline); };
     const auto departed = [this] { return m_host->departures() != m_departuresBefore || ! m_host->connected(); };
     if (! pump ([&] { return departed() || m_interrupted; }, remaining()))
         return false; // it never left: it did not restart
@@ -361,6 +358,13 @@ bool Session::askWhenBack (const std::string& location)
         m_host->stop();
     }
     return false;
+}
+
+// The milliseconds left until the deadline; none once it has passed.
+int Session::msUntil (Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+    return (int) std::max<long long> (0, left);
 }
 
 // True once the link adopted the controller (or Ctrl-C). A link that has

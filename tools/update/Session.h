@@ -40,6 +40,7 @@ private:
     Result confirm (const std::string& where);
     bool askWhenBack (const std::string& location);
     bool adoptedSoon (const std::function<int()>& remaining);
+    static int msUntil (Clock::time_point deadline);
     Result verify (const std::string& location, const Firmware& expected);
     Result failure (const std::string& where, int status) const;
     std::string fileWhere() const;

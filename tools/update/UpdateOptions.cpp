@@ -81,10 +81,20 @@ bool parseNumber (const std::string& text, int low, int high, int& number)
     return true;
 }
 
+// The option's value as a number from low to high; wanted says what the
+// option takes when the value is not one.
+bool takeNumber (int argc, char** argv, int& i, int low, int high, int& number, std::string& error,
+                 const char* wanted)
+{
+    std::string value;
+    if (! takeValue (argc, argv, i, value, error))
+        return false;
+    return parseNumber (value, low, high, number) || (error = wanted, false);
+}
+
 bool takeOption (int argc, char** argv, int& i, UpdateOptions& o, std::string& error)
 {
     const std::string arg = argv[i];
-    std::string value;
     if (arg == "--help" || arg == "-h") return o.help = true;
     if (arg == "--version") return o.version = true;
     if (arg == "--list") return o.list = true;
@@ -97,17 +107,9 @@ bool takeOption (int argc, char** argv, int& i, UpdateOptions& o, std::string& e
     if (arg == "--worker") return o.worker = true;
     if (arg == "--leave-up-to-date") return o.leaveUpToDate = true;
     if (arg == "--restart-wait")
-    {
-        if (! takeValue (argc, argv, i, value, error))
-            return false;
-        return parseNumber (value, 0, 3600, o.restartWaitSeconds) || (error = "--restart-wait wants seconds, 0 to 3600", false);
-    }
+        return takeNumber (argc, argv, i, 0, 3600, o.restartWaitSeconds, error, "--restart-wait wants seconds, 0 to 3600");
     if (arg == "--parallel")
-    {
-        if (! takeValue (argc, argv, i, value, error))
-            return false;
-        return parseNumber (value, 1, kMostParallel, o.parallel) || (error = "--parallel wants a number, 1 to 16", false);
-    }
+        return takeNumber (argc, argv, i, 1, kMostParallel, o.parallel, error, "--parallel wants a number, 1 to 16");
     return error = "unknown option " + arg, false;
 }
 } // namespace
