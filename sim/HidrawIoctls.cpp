@@ -108,16 +108,13 @@ void runInClient (UMockdevIoctlClient* client)
     umockdev_ioctl_client_complete (client, result, error);
 }
 
-gboolean answer (UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer answers)
+// The request answered as the hidraw driver does, or as the kernel does for
+// those of every file.
+void answerRequest (UMockdevIoctlClient* client, const HidrawIdentity& id, unsigned long request)
 {
-    const auto& node = **static_cast<const std::shared_ptr<HidrawNode>*> (answers);
-    const HidrawIdentity& id = node.identity;
-    const unsigned long request = umockdev_ioctl_client_get_request (client);
     const int descriptorSize = int (hidrawReportDescriptor().size());
     const hidraw_devinfo info { BUS_USB, __s16 (id.vendorId), __s16 (id.productId) };
-    if (node.gone && ! isForEveryFile (request))
-        umockdev_ioctl_client_complete (client, -1, ENODEV);
-    else if (request == HIDIOCGRDESCSIZE)
+    if (request == HIDIOCGRDESCSIZE)
         give (client, &descriptorSize, sizeof descriptorSize, 0);
     else if (request == HIDIOCGRDESC)
         giveDescriptor (client);
@@ -133,6 +130,17 @@ gboolean answer (UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer answe
         runInClient (client);
     else
         umockdev_ioctl_client_complete (client, -1, ENOTTY);
+}
+
+gboolean answer (UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer answers)
+{
+    const auto& node = **static_cast<const std::shared_ptr<HidrawNode>*> (answers);
+    const unsigned long request = umockdev_ioctl_client_get_request (client);
+    // A node that has left fails all but the requests of every file.
+    if (node.gone && ! isForEveryFile (request))
+        umockdev_ioctl_client_complete (client, -1, ENODEV);
+    else
+        answerRequest (client, node.identity, request);
     return TRUE;
 }
 } // namespace

@@ -60,6 +60,19 @@ std::string hidrawDevice (const std::string& path, int minor)
     return "P: " + path + "\nN: " + name + "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/" + name
            + "\nE: MAJOR=240\nE: MINOR=" + std::to_string (minor) + "\n\n";
 }
+
+// The HID device's name, place and serial number, as its driver reports them.
+void setHidIdentity (SysfsChain& c, const UsbPlace& p, bool controller)
+{
+    c.hidName = controller ? "QDX QDX-Vemo4" : "Generic USB Keyboard";
+    c.hidPhys = "usb-0000:00:14.0-" + p.devpath + "/input0";
+    // A simulated controller's serial number is its place on the bus. Hosts
+    // that name a device by its serial number need one of each (Wine's HID
+    // bus names two alike as one), and a bus that shows the host no USB
+    // tree, as Wine's does, leaves the link no other way to tell where each
+    // controller is plugged.
+    c.hidUniq = controller ? std::to_string (p.busnum) + "-" + p.devpath : std::string();
+}
 } // namespace
 
 SysfsChain makeSysfsChain (const UsbPlace& p, const ChainNumbers& n, bool controller)
@@ -71,14 +84,7 @@ SysfsChain makeSysfsChain (const UsbPlace& p, const ChainNumbers& n, bool contro
     const std::string hid = iface + "/" + format ("0003:%04X:%04X", p.vendorId, p.productId)
                             + format (".%04X", n.hidSequence);
     const std::string hidraw = hid + "/hidraw/hidraw" + std::to_string (n.hidrawMinor);
-    c.hidName = controller ? "QDX QDX-Vemo4" : "Generic USB Keyboard";
-    c.hidPhys = "usb-0000:00:14.0-" + p.devpath + "/input0";
-    // A simulated controller's serial number is its place on the bus. Hosts
-    // that name a device by its serial number need one of each (Wine's HID
-    // bus names two alike as one), and a bus that shows the host no USB
-    // tree, as Wine's does, leaves the link no other way to tell where each
-    // controller is plugged.
-    c.hidUniq = controller ? std::to_string (p.busnum) + "-" + p.devpath : std::string();
+    setHidIdentity (c, p, controller);
     c.description = usbDevice (usb, p, n, controller) + usbInterface (iface) + hidDevice (hid, p, c)
                     + hidrawDevice (hidraw, n.hidrawMinor);
     c.usb = "/sys" + usb;

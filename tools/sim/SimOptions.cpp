@@ -98,6 +98,16 @@ bool isVersion (const std::string& t)
            && std::isdigit ((unsigned char) t[3]);
 }
 
+// A --fault option's plan, added to those planned before it.
+bool addFault (const char* plan, SimOptions& o, std::string& error)
+{
+    sim::Fault f;
+    if (! sim::parseFault (plan, f, error))
+        return false;
+    o.faults.push_back (f);
+    return true;
+}
+
 // One option with its value; false with error set when it is not valid.
 bool takeOption (const std::string& name, const char* value, SimOptions& o, std::string& error)
 {
@@ -118,13 +128,7 @@ bool takeOption (const std::string& name, const char* value, SimOptions& o, std:
     if (name == "--frame-us")
         return parseCount (value, o.frameUs) || (error = "bad --frame-us value", false);
     if (name == "--fault")
-    {
-        sim::Fault f;
-        if (! sim::parseFault (value, f, error))
-            return false;
-        o.faults.push_back (f);
-        return true;
-    }
+        return addFault (value, o, error);
     error = "bad value for " + name + ": '" + value + "'";
     return false;
 }

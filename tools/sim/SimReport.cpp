@@ -25,6 +25,22 @@ struct Range
 {
     std::uint32_t begin, end;
 };
+
+// Whether the flash holds the file's bytes within the ranges; where it first
+// does not is printed.
+bool rangesMatch (std::FILE* out, const std::vector<std::uint8_t>& flash, const std::vector<std::uint8_t>& expected,
+                  const std::vector<Range>& ranges)
+{
+    for (const auto& r : ranges)
+        for (std::uint32_t a = r.begin; a < r.end; ++a)
+            if (flash[a] != expected[a])
+            {
+                std::fprintf (out, "qdxvemo4-sim: flash differs at 0x%06X: expected 0x%02X, found 0x%02X\n", a,
+                              expected[a], flash[a]);
+                return false;
+            }
+    return true;
+}
 } // namespace
 
 void printSummary (std::FILE* out, const sim::Simulator& sim)
@@ -59,14 +75,8 @@ bool compareWithExpected (std::FILE* out, const std::vector<std::uint8_t>& flash
     const bool full = fileDate != dateBefore;
     const std::vector<Range> ranges = full ? std::vector<Range> { { 0x000000, 0x110000 }, { 0x1D0000, 0x1E0000 } }
                                            : std::vector<Range> { { 0x090000, 0x110000 }, { 0x1D0000, 0x1D1000 } };
-    for (const auto& r : ranges)
-        for (std::uint32_t a = r.begin; a < r.end; ++a)
-            if (flash[a] != expected[a])
-            {
-                std::fprintf (out, "qdxvemo4-sim: flash differs at 0x%06X: expected 0x%02X, found 0x%02X\n", a,
-                              expected[a], flash[a]);
-                return false;
-            }
+    if (! rangesMatch (out, flash, expected, ranges))
+        return false;
     std::fprintf (out, "qdxvemo4-sim: compared %s\n",
                   full ? "images 0, 1 and 2" : "image 1 and the first 4 KiB of image 2 (date stamps equal)");
     std::fprintf (out, "flash matches\n");

@@ -43,14 +43,10 @@ bool prepareSimulator (const SimOptions& o, sim::Simulator& s, std::string& erro
     return true;
 }
 
-pid_t startCommand (const std::vector<std::string>& command)
+// The signals the command starts with: none blocked, and those below at
+// their defaults.
+void setCommandSignals (posix_spawnattr_t& attr)
 {
-    std::vector<char*> args;
-    for (const auto& a : command)
-        args.push_back (const_cast<char*> (a.c_str()));
-    args.push_back (nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init (&attr);
     sigset_t none;
     sigemptyset (&none);
     posix_spawnattr_setsigmask (&attr, &none);
@@ -64,6 +60,17 @@ pid_t startCommand (const std::vector<std::string>& command)
         sigaddset (&defaults, number);
     posix_spawnattr_setsigdefault (&attr, &defaults);
     posix_spawnattr_setflags (&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+pid_t startCommand (const std::vector<std::string>& command)
+{
+    std::vector<char*> args;
+    for (const auto& a : command)
+        args.push_back (const_cast<char*> (a.c_str()));
+    args.push_back (nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init (&attr);
+    setCommandSignals (attr);
     pid_t pid = -1;
     const int rc = posix_spawnp (&pid, args[0], nullptr, &attr, args.data(), environ);
     posix_spawnattr_destroy (&attr);
@@ -81,6 +88,17 @@ void plugIn (sim::VirtualBus& bus, sim::Simulator& s, int& id)
         id = bus.plugController (s);
     else
         bus.plugAgain (id);
+}
+
+// The bus as the options ask, the controller on it unless it starts unplugged.
+void prepareBus (const SimOptions& o, sim::VirtualBus& bus, sim::Simulator& s, int& id)
+{
+    bus.setRestartDelay (o.restartDelayMs);
+    bus.setFramePacing (o.frameUs);
+    bus.answerIoctls (true); // as a hidraw node does: Wine's HID bus takes only a node that answers them
+    bus.openToEveryone (o.userAccess);
+    if (! o.unplugged)
+        plugIn (bus, s, id);
 }
 
 // Serves signals until the command exits: SIGUSR1 plugs in, SIGUSR2 unplugs.
@@ -112,13 +130,8 @@ int run (const SimOptions& o, const sigset_t& signals)
         return std::fprintf (stderr, "qdxvemo4-sim: %s\n", error.empty() ? "cannot read the --expect file" : error.c_str()), 2;
     const std::uint32_t dateBefore = s.flashDate();
     sim::VirtualBus bus;
-    bus.setRestartDelay (o.restartDelayMs);
-    bus.setFramePacing (o.frameUs);
-    bus.answerIoctls (true); // as a hidraw node does: Wine's HID bus takes only a node that answers them
-    bus.openToEveryone (o.userAccess);
     int id = 0;
-    if (! o.unplugged)
-        plugIn (bus, s, id);
+    prepareBus (o, bus, s, id);
     setenv ("QDXSIM_PID", std::to_string (getpid()).c_str(), 1);
     const pid_t child = startCommand (o.command);
     if (child < 0)
