@@ -82,6 +82,19 @@ int pick (const char* dir)
     return 0;
 }
 
+// The image written to out, a path from the working directory; 1 when it
+// cannot be.
+int writeUpdFile (const std::string& out, const std::vector<std::uint8_t>& image)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (out);
+    if (! file.replaceWithData (image.data(), image.size()))
+    {
+        std::fprintf (stderr, "qdxvemo4-updfile: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int make (int argc, char** argv)
 {
     std::string version, date, out;
@@ -100,15 +113,7 @@ int make (int argc, char** argv)
     if (! updfile::isVersionText (version)) return usage ("--version must be X.YY, e.g. 1.23");
     if (! updfile::parseDateText (date, stamp)) return usage ("--date must be CCYYMMDD within the date bounds");
     if (out.empty()) return usage ("no output file");
-
-    const auto image = updfile::makeUpdFile (version, stamp, seed);
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (out);
-    if (! file.replaceWithData (image.data(), image.size()))
-    {
-        std::fprintf (stderr, "qdxvemo4-updfile: cannot write %s\n", out.c_str());
-        return 1;
-    }
-    return 0;
+    return writeUpdFile (out, updfile::makeUpdFile (version, stamp, seed));
 }
 }
 
