@@ -190,6 +190,40 @@ TEST (HidrawIoctls, ReportsGoOnThroughTheNodeThatAnswersIoctls)
     ASSERT_EQ (ioctl (fd.get(), HIDIOCGRAWINFO, &info), 0) << "ioctls between reports";
 }
 
+namespace
+{
+// A request the host may make, and what the driver answers it: -2 when the
+// answer's content is wrong, the error when it fails.
+struct OddRequest
+{
+    const char* what;
+    std::function<int (int fd)> ask;
+    int result, error;
+};
+
+const OddRequest oddRequests[] = {
+    { "name cut to a small room, without its end",
+      [] (int f) { char t[4]; return ioctl (f, HIDIOCGRAWNAME (4), t) == 4 && std::memcmp (t, "QDX ", 4) == 0 ? 4 : -2; }, 4, 0 },
+    { "part of the descriptor, the rest of the room untouched",
+      [] (int f) {
+          hidraw_report_descriptor rd {};
+          rd.size = 3;
+          rd.value[3] = 0xAA;
+          const int r = ioctl (f, HIDIOCGRDESC, &rd);
+          return r == 0 && rd.value[0] == 0x06 && rd.value[1] == 0x00 && rd.value[2] == 0xFF && rd.value[3] == 0xAA ? 0 : -2;
+      }, 0, 0 },
+    { "more descriptor than any device has",
+      [] (int f) { hidraw_report_descriptor rd {}; rd.size = HID_MAX_DESCRIPTOR_SIZE; return ioctl (f, HIDIOCGRDESC, &rd); }, -1, EINVAL },
+    { "no memory for the answer", [] (int f) { return ioctl (f, HIDIOCGRAWINFO, nullptr); }, -1, EFAULT },
+    { "a feature report, which the device has none of",
+      [] (int f) { std::uint8_t r[65] = {}; return ioctl (f, HIDIOCGFEATURE (65), r); }, -1, ENOTTY },
+    { "an input device's question", [] (int f) { int v = 0; return ioctl (f, EVIOCGVERSION, &v); }, -1, ENOTTY },
+    { "a terminal's question", [] (int f) { int n = 0; return ioctl (f, FIONREAD, &n); }, -1, ENOTTY },
+    { "non-blocking, which the kernel does for every file",
+      [] (int f) { int on = 1; return ioctl (f, FIONBIO, &on) == 0 && (fcntl (f, F_GETFL) & O_NONBLOCK) != 0 ? 0 : -2; }, 0, 0 },
+};
+} // namespace
+
 TEST (HidrawIoctls, AnswersTheDriverGivesToOddRequests)
 {
     VirtualBus bus;
@@ -197,34 +231,7 @@ TEST (HidrawIoctls, AnswersTheDriverGivesToOddRequests)
     Simulator sim;
     const int id = bus.plugController (sim);
     Fd fd (bus.nodePath (id));
-    struct Case
-    {
-        const char* what;
-        std::function<int (int fd)> ask;
-        int result, error;
-    };
-    const Case cases[] = {
-        { "name cut to a small room, without its end",
-          [] (int f) { char t[4]; return ioctl (f, HIDIOCGRAWNAME (4), t) == 4 && std::memcmp (t, "QDX ", 4) == 0 ? 4 : -2; }, 4, 0 },
-        { "part of the descriptor, the rest of the room untouched",
-          [] (int f) {
-              hidraw_report_descriptor rd {};
-              rd.size = 3;
-              rd.value[3] = 0xAA;
-              const int r = ioctl (f, HIDIOCGRDESC, &rd);
-              return r == 0 && rd.value[0] == 0x06 && rd.value[1] == 0x00 && rd.value[2] == 0xFF && rd.value[3] == 0xAA ? 0 : -2;
-          }, 0, 0 },
-        { "more descriptor than any device has",
-          [] (int f) { hidraw_report_descriptor rd {}; rd.size = HID_MAX_DESCRIPTOR_SIZE; return ioctl (f, HIDIOCGRDESC, &rd); }, -1, EINVAL },
-        { "no memory for the answer", [] (int f) { return ioctl (f, HIDIOCGRAWINFO, nullptr); }, -1, EFAULT },
-        { "a feature report, which the device has none of",
-          [] (int f) { std::uint8_t r[65] = {}; return ioctl (f, HIDIOCGFEATURE (65), r); }, -1, ENOTTY },
-        { "an input device's question", [] (int f) { int v = 0; return ioctl (f, EVIOCGVERSION, &v); }, -1, ENOTTY },
-        { "a terminal's question", [] (int f) { int n = 0; return ioctl (f, FIONREAD, &n); }, -1, ENOTTY },
-        { "non-blocking, which the kernel does for every file",
-          [] (int f) { int on = 1; return ioctl (f, FIONBIO, &on) == 0 && (fcntl (f, F_GETFL) & O_NONBLOCK) != 0 ? 0 : -2; }, 0, 0 },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : oddRequests)
     {
         errno = 0;
         EXPECT_EQ (c.ask (fd.get()), c.result) << c.what;

@@ -11,6 +11,30 @@ namespace
 {
 std::string text (const char* value) { return value != nullptr ? value : ""; }
 
+void describeHid (Listed& l, udev_device* hid)
+{
+    l.hidName = text (udev_device_get_sysname (hid));
+    l.hidId = text (udev_device_get_property_value (hid, "HID_ID"));
+    l.hidPhys = text (udev_device_get_property_value (hid, "HID_PHYS"));
+    l.hidTitle = text (udev_device_get_property_value (hid, "HID_NAME"));
+    l.hidUniq = text (udev_device_get_property_value (hid, "HID_UNIQ"));
+    l.hidDriver = text (udev_device_get_driver (hid));
+}
+
+void describeUsb (Listed& l, udev_device* usb)
+{
+    auto attr = [usb] (const char* name) { return text (udev_device_get_sysattr_value (usb, name)); };
+    l.idVendor = attr ("idVendor");
+    l.idProduct = attr ("idProduct");
+    l.bcdDevice = attr ("bcdDevice");
+    l.busnum = attr ("busnum");
+    l.devnum = attr ("devnum");
+    l.devpath = attr ("devpath");
+    l.manufacturer = attr ("manufacturer");
+    l.product = attr ("product");
+    l.speed = attr ("speed");
+}
+
 Listed describe (udev_device* raw)
 {
     Listed l;
@@ -19,29 +43,11 @@ Listed describe (udev_device* raw)
     l.major = text (udev_device_get_property_value (raw, "MAJOR"));
     l.minor = text (udev_device_get_property_value (raw, "MINOR"));
     if (auto* hid = udev_device_get_parent_with_subsystem_devtype (raw, "hid", nullptr))
-    {
-        l.hidName = text (udev_device_get_sysname (hid));
-        l.hidId = text (udev_device_get_property_value (hid, "HID_ID"));
-        l.hidPhys = text (udev_device_get_property_value (hid, "HID_PHYS"));
-        l.hidTitle = text (udev_device_get_property_value (hid, "HID_NAME"));
-        l.hidUniq = text (udev_device_get_property_value (hid, "HID_UNIQ"));
-        l.hidDriver = text (udev_device_get_driver (hid));
-    }
+        describeHid (l, hid);
     if (auto* iface = udev_device_get_parent_with_subsystem_devtype (raw, "usb", "usb_interface"))
         l.interfaceType = text (udev_device_get_devtype (iface));
     if (auto* usb = udev_device_get_parent_with_subsystem_devtype (raw, "usb", "usb_device"))
-    {
-        auto attr = [usb] (const char* name) { return text (udev_device_get_sysattr_value (usb, name)); };
-        l.idVendor = attr ("idVendor");
-        l.idProduct = attr ("idProduct");
-        l.bcdDevice = attr ("bcdDevice");
-        l.busnum = attr ("busnum");
-        l.devnum = attr ("devnum");
-        l.devpath = attr ("devpath");
-        l.manufacturer = attr ("manufacturer");
-        l.product = attr ("product");
-        l.speed = attr ("speed");
-    }
+        describeUsb (l, usb);
     return l;
 }
 } // namespace
