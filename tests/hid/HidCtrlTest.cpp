@@ -19,6 +19,14 @@ const Bytes kVersionQuery = [] {
     r[1] = 0x01;
     return r;
 }();
+
+std::vector<std::string> attachedLocations()
+{
+    std::vector<std::string> out;
+    for (const auto& a : HidUtil::attachedControllers (kQdxVemo4DeviceType))
+        out.push_back (a.location);
+    return out;
+}
 } // namespace
 
 TEST_F (HidLinkTest, AdoptsTheLowerLocationAndIgnoresTheOtherUntilItComesBack)
@@ -108,31 +116,40 @@ TEST_F (HidLinkTest, RemovalClearsTheStateBeforeTheHandlerHearsOfIt)
     EXPECT_EQ (log.events, (std::vector<std::string> { "input", "removal", "matching" }));
 }
 
+namespace
+{
+// The first byte of the extra report, and how many reports reach the handler.
+struct Unsolicited
+{
+    int firstByte, delivered;
+};
+
+const Unsolicited unsolicitedFirst[] = { { 0xEF, 1 }, { 0x00, 1 }, { 0xF0, 2 }, { 0xFF, 2 } };
+} // namespace
+
 // The simulator sends an extra report with the given first byte before its
 // answer (first byte 0xF0) to the mode query.
 TEST_F (HidLinkTest, OnlyReportsFromF0UpReachTheHandler)
 {
-    const std::pair<int, int> cases[] = { { 0xEF, 1 }, { 0x00, 1 }, { 0xF0, 2 }, { 0xFF, 2 } };
     sim::Simulator twin; // the same device without faults: its answer
     const Bytes answer = twin.handle (kModeQuery.data(), kModeQuery.size()).answers.at (0);
     const int id = bus.plugController (device, at (1, "2"));
     ASSERT_TRUE (ctrl.initialize (&log, kQdxVemo4DeviceType));
-    for (const auto& row : cases)
+    for (const auto& c : unsolicitedFirst)
     {
-        const int firstByte = row.first, delivered = row.second;
-        SCOPED_TRACE (firstByte);
+        SCOPED_TRACE (c.firstByte);
         log.inputs.clear();
         log.events.clear();
         bus.withSimulator (id, [&] (sim::Simulator& s) {
             s.faults().clear();
-            fault (s, "mode#0:unsolicited=" + std::to_string (firstByte));
+            fault (s, "mode#0:unsolicited=" + std::to_string (c.firstByte));
         });
         ASSERT_TRUE (send (kModeQuery));
         ASSERT_TRUE (pumpUntil ([&] { return ! log.inputs.empty() && log.inputs.back() == answer; }, 5000));
-        ASSERT_EQ (int (log.inputs.size()), delivered);
-        if (delivered == 2)
+        ASSERT_EQ (int (log.inputs.size()), c.delivered);
+        if (c.delivered == 2)
         {
-            EXPECT_EQ (log.inputs.front()[0], firstByte);
+            EXPECT_EQ (log.inputs.front()[0], c.firstByte);
         }
         for (const auto& r : log.inputs)
             EXPECT_EQ (r.size(), 64u);
@@ -261,21 +278,25 @@ TEST_F (HidLinkTest, NodeThatCannotBeOpenedIsNotAdopted)
     EXPECT_TRUE (bus.waitForRequests (higher, 1, 5000));
 }
 
+namespace
+{
+// An owner whose only state is safe to read from the sending thread.
+struct RemovalFlag : HidHandler
+{
+    std::atomic<bool> removed { false };
+    void removalCallBack() override { removed = true; }
+    void matchingCallBack() override {}
+    void inputCallBack (int) override {}
+};
+} // namespace
+
 // The update thread keeps sending while the controller is unplugged on the
 // message thread: no send may start after the handler heard of the removal
 // and still succeed, and nothing may touch a closed descriptor.
 TEST_F (HidLinkTest, RemovalDuringSendsFromAnotherThread)
 {
     const int id = bus.plugController (device, at (1, "2"));
-
-    // An owner whose only state is safe to read from the sending thread.
-    struct RemovalFlag : HidHandler
-    {
-        std::atomic<bool> removed { false };
-        void removalCallBack() override { removed = true; }
-        void matchingCallBack() override {}
-        void inputCallBack (int) override {}
-    } owner;
+    RemovalFlag owner;
     HidCtrl racing;
     ASSERT_TRUE (racing.initialize (&owner, kQdxVemo4DeviceType));
 
@@ -310,10 +331,7 @@ TEST_F (HidLinkTest, AdoptsOnlyTheControllerAtTheChosenLocation)
     const int lower = bus.plugController (other, at (1, "1", 0x0200));
     bus.plugForeign (at (1, "2", 0x0100, kMakerVendorId + 1, kQdxVemo4ProductId));
     const int chosen = bus.plugController (device, at (1, "17", 0x0100));
-    std::vector<std::string> attached;
-    for (const auto& a : HidUtil::attachedControllers (kQdxVemo4DeviceType))
-        attached.push_back (a.location);
-    EXPECT_EQ (attached, (std::vector<std::string> { "1-1", "1-17" })) << "controllers only, in bus order";
+    EXPECT_EQ (attachedLocations(), (std::vector<std::string> { "1-1", "1-17" })) << "controllers only, in bus order";
 
     ASSERT_TRUE (ctrl.initialize (&log, kQdxVemo4DeviceType, "1-17"));
     EXPECT_EQ (ctrl.m_version, 100);

@@ -155,26 +155,31 @@ TEST_F (HidLinkTest, EachPlugInAtAPlaceHasItsOwnDeviceNumber)
     EXPECT_NE (after.deviceNumber, before.deviceNumber);
 }
 
+namespace
+{
+struct DamagedAttribute
+{
+    const char* attribute;
+    std::optional<std::string> content; // none: the file is removed
+    long (*reader) (HidDeviceRef);
+    long expected;
+};
+
+const DamagedAttribute damagedAttributes[] = {
+    { "bcdDevice", std::nullopt, IOHIDDevice_GetVersionNumber, 0 },
+    { "bcdDevice", "zz\n", IOHIDDevice_GetVersionNumber, 0 },
+    { "bcdDevice", "ffffffff\n", IOHIDDevice_GetVersionNumber, 0xFFFFFFFFL }, // upper half stays 0
+    { "busnum", std::nullopt, IOHIDDevice_GetLocationID, 0 },
+    { "devpath", "2.x\n", IOHIDDevice_GetLocationID, 0 },
+    { "devpath", "2.4\n", IOHIDDevice_GetLocationID, 0x01240000 },
+};
+} // namespace
+
 // The attributes of the usb_device parent changed on the faked sysfs before
 // the device is first seen: missing, or not a number.
 TEST_F (HidLinkTest, DamagedAttributesReadAsZero)
 {
-    struct Case
-    {
-        const char* attribute;
-        std::optional<std::string> content; // none: the file is removed
-        long (*reader) (HidDeviceRef);
-        long expected;
-    };
-    const Case cases[] = {
-        { "bcdDevice", std::nullopt, IOHIDDevice_GetVersionNumber, 0 },
-        { "bcdDevice", "zz\n", IOHIDDevice_GetVersionNumber, 0 },
-        { "bcdDevice", "ffffffff\n", IOHIDDevice_GetVersionNumber, 0xFFFFFFFFL }, // upper half stays 0
-        { "busnum", std::nullopt, IOHIDDevice_GetLocationID, 0 },
-        { "devpath", "2.x\n", IOHIDDevice_GetLocationID, 0 },
-        { "devpath", "2.4\n", IOHIDDevice_GetLocationID, 0x01240000 },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : damagedAttributes)
     {
         SCOPED_TRACE (std::string (c.attribute) + " = " + c.content.value_or ("(missing)"));
         const int id = bus.plugController (device, at (1, "2"));
@@ -194,27 +199,32 @@ TEST_F (HidLinkTest, DamagedAttributesReadAsZero)
     }
 }
 
+namespace
+{
+struct PackedLocation
+{
+    const char* busnum;
+    const char* devpath;
+    bool ok;
+    std::uint32_t location;
+};
+
+const PackedLocation packedLocations[] = {
+    { "1", "2.4", true, 0x01240000 },
+    { "3", "1", true, 0x03100000 },
+    { "2\n", "1.2.3.4.5.6\n", true, 0x02123456 },
+    { "1", "1.2.3.4.5.6.7", true, 0x01123456 }, // deeper than six ports: the first six
+    { "1", "12", true, 0x01C00000 },            // one hexadecimal digit per port
+    { "1", "", false, 0 },
+    { "1", "2..4", false, 0 },
+    { "x", "1", false, 0 },
+    { nullptr, "1", false, 0 },
+};
+} // namespace
+
 TEST (HidLocation, BusAndPortsMakeTheLocationId)
 {
-    struct Case
-    {
-        const char* busnum;
-        const char* devpath;
-        bool ok;
-        std::uint32_t location;
-    };
-    const Case cases[] = {
-        { "1", "2.4", true, 0x01240000 },
-        { "3", "1", true, 0x03100000 },
-        { "2\n", "1.2.3.4.5.6\n", true, 0x02123456 },
-        { "1", "1.2.3.4.5.6.7", true, 0x01123456 }, // deeper than six ports: the first six
-        { "1", "12", true, 0x01C00000 },            // one hexadecimal digit per port
-        { "1", "", false, 0 },
-        { "1", "2..4", false, 0 },
-        { "x", "1", false, 0 },
-        { nullptr, "1", false, 0 },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : packedLocations)
     {
         SCOPED_TRACE (std::string (c.busnum ? c.busnum : "(null)") + " / " + c.devpath);
         std::int32_t location = 0;
@@ -237,30 +247,35 @@ TEST (HidLocation, HidIdGivesVendorAndProduct)
     EXPECT_FALSE (hidParseHidId (nullptr, vendor, product));
 }
 
+namespace
+{
+struct LocationText
+{
+    const char* busnum;
+    const char* devpath;
+    const char* text; // "" when they make no location
+};
+
+const LocationText locationTexts[] = {
+    { "1\n", "2.4\n", "1-2.4" },
+    { "1", "17", "1-17" },
+    { "3", "1.16.2", "3-1.16.2" },
+    { "1", "1.2.3.4.5.6.7", "1-1.2.3.4.5.6.7" },
+    { "1", "1.2.3.4.5.6.7.8", "" }, // deeper than USB goes
+    { "1", "0", "" },
+    { "1", "2..4", "" },
+    { "1", "", "" },
+    { "x", "1", "" },
+    { nullptr, "1", "" },
+    { "1", nullptr, "" },
+};
+} // namespace
+
 // The text keeps every port: the packed LocationID has one hexadecimal digit
 // per port, so ports above 15 would alias others there.
 TEST (HidLocation, TextOfBusnumAndDevpath)
 {
-    struct Case
-    {
-        const char* busnum;
-        const char* devpath;
-        const char* text; // "" when they make no location
-    };
-    const Case cases[] = {
-        { "1\n", "2.4\n", "1-2.4" },
-        { "1", "17", "1-17" },
-        { "3", "1.16.2", "3-1.16.2" },
-        { "1", "1.2.3.4.5.6.7", "1-1.2.3.4.5.6.7" },
-        { "1", "1.2.3.4.5.6.7.8", "" }, // deeper than USB goes
-        { "1", "0", "" },
-        { "1", "2..4", "" },
-        { "1", "", "" },
-        { "x", "1", "" },
-        { nullptr, "1", "" },
-        { "1", nullptr, "" },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : locationTexts)
     {
         SCOPED_TRACE (std::string (c.busnum ? c.busnum : "(null)") + " / " + (c.devpath ? c.devpath : "(null)"));
         EXPECT_EQ (hidLocationText (c.busnum, c.devpath), c.text);
