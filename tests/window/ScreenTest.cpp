@@ -39,22 +39,36 @@ struct ScreenCase
     int cancelX;
 };
 
+namespace
+{
+const ScreenCase screens[] = {
+    { UPD_IDLE, "Language Selections\n\nPlease select a language.", true, false, false, "OK", "Cancel", 176 },
+    { UPD_BLOCK_BEGIN, "Updating your QDX-Vemo4 firmware.\n\nPlease wait for a few moments until the update process is complete.", false, true, false, nullptr, nullptr, 0 },
+    { UPD_BLOCK_POLL, "Updating your QDX-Vemo4 firmware.\n\nPlease wait for a few moments until the update process is complete.", false, true, false, nullptr, nullptr, 0 },
+    { UPD_COMPLETE, "The update of your version of the QDX-Vemo4 firmware is now complete.", false, false, false, nullptr, "OK", 286 },
+    { 0xE21, "Your QDX-Vemo4 is not connected.\n\nError ID:\t0x0E21", false, false, true, nullptr, "Close", 286 },
+    { 0xE22, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E22", false, false, true, nullptr, "Close", 286 },
+    { 0xE05, "There is an error in the update file.\n\nError ID:\t0x0E05", false, false, true, nullptr, "Close", 286 },
+    { 0xE37, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E37", false, false, true, nullptr, "Close", 286 },
+    { 0xE11, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E11", false, false, true, nullptr, "Close", 286 },
+    { 0xE41, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E41", false, false, true, nullptr, "Close", 286 },
+    { 0xE08, "", false, false, true, nullptr, "Close", 286 },
+};
+
+// Shown with this caption, or hidden when there is none.
+void expectCaption (const juce::Button& button, const char* caption)
+{
+    EXPECT_EQ (button.isVisible(), caption != nullptr);
+    if (caption != nullptr)
+    {
+        EXPECT_EQ (button.getButtonText(), caption);
+    }
+}
+} // namespace
+
 TEST_F (ScreenTest, EveryStatusHasItsScreen)
 {
-    const ScreenCase cases[] = {
-        { UPD_IDLE, "Language Selections\n\nPlease select a language.", true, false, false, "OK", "Cancel", 176 },
-        { UPD_BLOCK_BEGIN, "Updating your QDX-Vemo4 firmware.\n\nPlease wait for a few moments until the update process is complete.", false, true, false, nullptr, nullptr, 0 },
-        { UPD_BLOCK_POLL, "Updating your QDX-Vemo4 firmware.\n\nPlease wait for a few moments until the update process is complete.", false, true, false, nullptr, nullptr, 0 },
-        { UPD_COMPLETE, "The update of your version of the QDX-Vemo4 firmware is now complete.", false, false, false, nullptr, "OK", 286 },
-        { 0xE21, "Your QDX-Vemo4 is not connected.\n\nError ID:\t0x0E21", false, false, true, nullptr, "Close", 286 },
-        { 0xE22, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E22", false, false, true, nullptr, "Close", 286 },
-        { 0xE05, "There is an error in the update file.\n\nError ID:\t0x0E05", false, false, true, nullptr, "Close", 286 },
-        { 0xE37, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E37", false, false, true, nullptr, "Close", 286 },
-        { 0xE11, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E11", false, false, true, nullptr, "Close", 286 },
-        { 0xE41, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E41", false, false, true, nullptr, "Close", 286 },
-        { 0xE08, "", false, false, true, nullptr, "Close", 286 },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : screens)
     {
         SCOPED_TRACE (juce::String::toHexString (c.status).toStdString());
         show (c.status);
@@ -63,15 +77,10 @@ TEST_F (ScreenTest, EveryStatusHasItsScreen)
         EXPECT_EQ (probe->combo().isVisible(), c.combo);
         EXPECT_EQ (probe->progressBar().isVisible(), c.bar);
         EXPECT_EQ (iconDrawn (shot), c.icon);
-        EXPECT_EQ (probe->okButton().isVisible(), c.ok != nullptr);
-        if (c.ok != nullptr)
-        {
-            EXPECT_EQ (probe->okButton().getButtonText(), c.ok);
-        }
-        EXPECT_EQ (probe->cancelButton().isVisible(), c.cancel != nullptr);
+        expectCaption (probe->okButton(), c.ok);
+        expectCaption (probe->cancelButton(), c.cancel);
         if (c.cancel != nullptr)
         {
-            EXPECT_EQ (probe->cancelButton().getButtonText(), c.cancel);
             EXPECT_EQ (probe->cancelButton().getX(), c.cancelX);
         }
         EXPECT_EQ (window->getName(), "Updater Program");
@@ -97,8 +106,13 @@ TEST_F (ScreenTest, VersionScreenAndTheScreensThatKeepItsButtons)
         EXPECT_EQ (probe->okButton().getButtonText(), "Start");
         EXPECT_FALSE (iconDrawn (paintNow()));
     }
+}
 
+TEST_F (ScreenTest, VersionScreenWithoutTheControllersVersionOrAValidFile)
+{
+    probe->updFileValid() = 8;
     probe->deviceVersion() = "";
+    probe->fileVersion() = "1.2";
     show (UPD_READY);
     EXPECT_TRUE (probe->glyphText().contains ("Current Version: Ver. .00"));
     probe->updFileValid() = 0;
