@@ -54,18 +54,10 @@ struct UpdateRun
     bool complete = false;
 };
 
-UpdateRun timedUpdate (sim::VirtualBus& bus, sim::Simulator& device, int id)
+// From the confirmation to the update's end: its time and what the
+// controller counted meanwhile.
+UpdateRun measureUpdate (MainComponent& mc, MainComponentProbe& probe, sim::VirtualBus& bus, int id)
 {
-    TempDir folder;
-    const auto image = validUpdBytes (5);
-    folder.file ("qdxvemo4__v101.bin").replaceWithData (image.data(), image.size());
-
-    MainComponent mc;
-    MainComponentProbe probe (mc);
-    probe.setUpdFileDirectory (folder.dir());
-    probe.pressMainButton();
-    pumpUntil ([&] { return probe.status().load() != UPD_IDLE; }, 30000);
-
     sim::Counters before;
     bus.withSimulator (id, [&] (sim::Simulator& s) { before = s.counters(); });
     const double t0 = nowMs();
@@ -79,8 +71,42 @@ UpdateRun timedUpdate (sim::VirtualBus& bus, sim::Simulator& device, int id)
         run.polls = s.counters().polls - before.polls;
         run.blocks = s.counters().blocksWritten - before.blocksWritten;
     });
-    (void) device;
     return run;
+}
+
+UpdateRun timedUpdate (sim::VirtualBus& bus, sim::Simulator& device, int id)
+{
+    TempDir folder;
+    const auto image = validUpdBytes (5);
+    folder.file ("qdxvemo4__v101.bin").replaceWithData (image.data(), image.size());
+
+    MainComponent mc;
+    MainComponentProbe probe (mc);
+    probe.setUpdFileDirectory (folder.dir());
+    probe.pressMainButton();
+    pumpUntil ([&] { return probe.status().load() != UPD_IDLE; }, 30000);
+    (void) device;
+    return measureUpdate (mc, probe, bus, id);
+}
+
+// The update's figures set against what the pauses and the transport alone
+// would take.
+void printFigures (const UpdateRun& run, double bareUs)
+{
+    // The sequence's own pauses: 1 ms for the update start, for each block's
+    // start, data and checksum cycles and for the final cycle; 100 ms per poll.
+    const double pausesMs = 1.0 * (1 + 3 * run.blocks + 1) + 100.0 * run.polls;
+    const double floorMs = pausesMs + run.exchanges * bareUs / 1000.0;
+    const double engineUs = (run.wallMs - floorMs) * 1000.0 / run.exchanges;
+
+    std::printf ("update complete: %s\n", run.complete ? "yes" : "NO");
+    std::printf ("wall time:            %9.1f ms\n", run.wallMs);
+    std::printf ("own pauses:           %9.1f ms (%d blocks, %d polls)\n", pausesMs, run.blocks, run.polls);
+    std::printf ("exchanges:            %9d\n", run.exchanges);
+    std::printf ("bare round trip:      %9.1f us\n", bareUs);
+    std::printf ("pauses + transport:   %9.1f ms\n", floorMs);
+    std::printf ("engine per exchange:  %9.1f us\n", engineUs);
+    std::printf ("update_ratio=%.3f exchange_us=%.1f bare_us=%.1f\n", run.wallMs / floorMs, engineUs, bareUs);
 }
 }
 
@@ -96,20 +122,6 @@ int main()
 
     const auto run = timedUpdate (bus, device, id);
     const double bareUs = bareRoundTripUs (bus.nodePath (echoId), 2000);
-
-    // The sequence's own pauses: 1 ms for the update start, for each block's
-    // start, data and checksum cycles and for the final cycle; 100 ms per poll.
-    const double pausesMs = 1.0 * (1 + 3 * run.blocks + 1) + 100.0 * run.polls;
-    const double floorMs = pausesMs + run.exchanges * bareUs / 1000.0;
-    const double engineUs = (run.wallMs - floorMs) * 1000.0 / run.exchanges;
-
-    std::printf ("update complete: %s\n", run.complete ? "yes" : "NO");
-    std::printf ("wall time:            %9.1f ms\n", run.wallMs);
-    std::printf ("own pauses:           %9.1f ms (%d blocks, %d polls)\n", pausesMs, run.blocks, run.polls);
-    std::printf ("exchanges:            %9d\n", run.exchanges);
-    std::printf ("bare round trip:      %9.1f us\n", bareUs);
-    std::printf ("pauses + transport:   %9.1f ms\n", floorMs);
-    std::printf ("engine per exchange:  %9.1f us\n", engineUs);
-    std::printf ("update_ratio=%.3f exchange_us=%.1f bare_us=%.1f\n", run.wallMs / floorMs, engineUs, bareUs);
+    printFigures (run, bareUs);
     return run.complete ? 0 : 1;
 }

@@ -83,12 +83,18 @@ EngineRig::Outcome EngineRig::run (const fuzzplan::EnginePlan& plan)
     out.requests = requestCount();
     if (! out.threadEnded)
         return out;
+    countLateRequests (out);
+    tearDown();
+    return out;
+}
+
+// Whether the controller hears from the component after its thread ended.
+void EngineRig::countLateRequests (Outcome& out)
+{
     const int atEnd = requestCount();
     pumpUntil ([] { return false; }, 5); // anything late shows up now
     out.requests = requestCount();
     out.quietAfterEnd = out.requests == atEnd;
-    tearDown();
-    return out;
 }
 
 void EngineRig::tearDown()

@@ -36,6 +36,7 @@ private:
     void tearDown();
     void plugWith (const fuzzplan::EnginePlan& plan);
     int requestCount();
+    void countLateRequests (Outcome& out);
 
     juce::ScopedJuceInitialiser_GUI m_juce;
     sim::VirtualBus m_bus;
