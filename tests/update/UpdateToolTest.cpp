@@ -68,6 +68,27 @@ size_t firstAt (const std::vector<juce::var>& all, const char* event, const std:
             return i;
     return all.size();
 }
+
+// Each result's location and outcome, in the order told.
+using Outcomes = std::vector<std::pair<std::string, std::string>>;
+
+Outcomes outcomes (const std::vector<juce::var>& results)
+{
+    Outcomes out;
+    for (const auto& r : results)
+        out.emplace_back (str (r["location"]), str (r["outcome"]));
+    return out;
+}
+
+// How a controller's update ends: as the result and the summary tell it, and
+// as the controller saw it.
+struct ControllerEnd
+{
+    const char* location;
+    const char* outcome;
+    const char* errorId;
+    int exit, restarts;
+};
 } // namespace
 
 // Controllers plugged at bus 1, ports 2, 3, 4, ... and an update file of
@@ -107,6 +128,29 @@ protected:
             same = std::equal (file.begin() + (long) from, file.begin() + (long) to, s.flash().begin() + (long) from);
         });
         return same;
+    }
+
+    // The controller's result among all, its entry in the summary (which is
+    // in port order) and the requests it got.
+    void expectEndedAs (const ControllerEnd& x, int id, const std::vector<juce::var>& results, const juce::var& summarised)
+    {
+        SCOPED_TRACE (x.location);
+        const auto result = std::find_if (results.begin(), results.end(),
+                                          [&x] (const juce::var& r) { return str (r["location"]) == x.location; });
+        ASSERT_NE (result, results.end());
+        EXPECT_EQ (str ((*result)["outcome"]), x.outcome);
+        EXPECT_EQ (str ((*result)["error_id"]), x.errorId);
+        EXPECT_EQ (str (summarised["location"]), x.location) << "port order";
+        EXPECT_EQ ((int) summarised["exit_status"], x.exit);
+        EXPECT_EQ (counters (id).restarts, x.restarts);
+        EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), x.restarts);
+    }
+
+    std::uint32_t flashDate (int id)
+    {
+        std::uint32_t date = 0;
+        bus.withSimulator (id, [&date] (sim::Simulator& s) { date = s.flashDate(); });
+        return date;
     }
 
     // The first byte of the update start request: F1 with image 0, F2 without.
@@ -219,24 +263,29 @@ TEST_F (UpdateToolTest, FileVersionAlreadyOnControllerStillUpdates)
     EXPECT_EQ (counters (id).restarts, 1);
 }
 
+namespace
+{
+struct FailureCase
+{
+    const char* fault;
+    int exit;
+    const char* errorId;
+};
+
+const FailureCase failureCases[] = {
+    { "mode:refuse=1", 49, "0x0E31" },            // refused at the mode query
+    { "checksum#2:refuse=2", 51, "0x0E33" },      // refused block checksum
+    { "data#300:silent", 54, "0x0E36" },          // no answer within 10 s
+    { "data#200:leave-before", 55, "0x0E37" },    // removed during the transfer
+    { nullptr, 33, "0x0E21" },                    // no controller attached
+};
+} // namespace
+
 // Failures end with the low byte of their error ID; nothing tells the
 // controller that the update ended.
 TEST_F (UpdateToolTest, FailuresEndWithTheirErrorIds)
 {
-    struct Case
-    {
-        const char* fault;
-        int exit;
-        const char* errorId;
-    };
-    const Case cases[] = {
-        { "mode:refuse=1", 49, "0x0E31" },            // refused at the mode query
-        { "checksum#2:refuse=2", 51, "0x0E33" },      // refused block checksum
-        { "data#300:silent", 54, "0x0E36" },          // no answer within 10 s
-        { "data#200:leave-before", 55, "0x0E37" },    // removed during the transfer
-        { nullptr, 33, "0x0E21" },                    // no controller attached
-    };
-    for (const auto& c : cases)
+    for (const auto& c : failureCases)
     {
         SCOPED_TRACE (c.fault != nullptr ? c.fault : "no controller");
         const int id = c.fault != nullptr ? plug (std::to_string (2 + (int) sims.size()), 0x20250101, "1.00", { c.fault }) : -1;
@@ -452,12 +501,8 @@ TEST_F (UpdateToolTest, WatchUpdatesControllersAsTheyComeAndSkipsUpToDate)
 
     const auto results = events (jsonLines (p.out()), "result");
     ASSERT_EQ (results.size(), 3u) << p.out();
-    const char* expected[][2] = { { "1-2", "verified" }, { "1-3", "up to date" }, { "1-4", "verified" } };
-    for (size_t i = 0; i < 3; ++i)
-    {
-        EXPECT_EQ (str (results[i]["location"]), expected[i][0]);
-        EXPECT_EQ (str (results[i]["outcome"]), expected[i][1]);
-    }
+    const Outcomes expected { { "1-2", "verified" }, { "1-3", "up to date" }, { "1-4", "verified" } };
+    EXPECT_EQ (outcomes (results), expected);
     EXPECT_EQ (counters (a).restarts, 1);
     EXPECT_EQ (count (b, sim::RequestKind::UpdateStart), 0);
     EXPECT_EQ (counters (c).restarts, 1);
@@ -492,26 +537,31 @@ TEST_F (UpdateToolTest, WatchTakesAControllerSwappedInWhileAnotherUpdates)
     EXPECT_EQ (counters (swapped).restarts, 1);
 }
 
+namespace
+{
+struct SignalCase
+{
+    int signal, count, exit;
+    const char* warning;
+    const char* outcome;
+    int restarts;
+};
+
+const SignalCase signalCases[] = {
+    { SIGINT, 1, 0, "Press Ctrl-C again within 5 seconds", "verified", 1 },
+    { SIGINT, 2, 130, "Press Ctrl-C again within 5 seconds", "interrupted", 0 },
+    { SIGTERM, 1, 0, "Send SIGTERM again within 5 seconds", "verified", 1 },
+    { SIGTERM, 2, 130, "Send SIGTERM again within 5 seconds", "interrupted", 0 },
+    { SIGHUP, 2, 0, "the terminal has gone: the update goes on", "verified", 1 },
+};
+} // namespace
+
 // One Ctrl-C (or SIGTERM) during the transfer only warns; two within 5 s stop
 // it as the window's quit does: no further request, no end-of-update request.
 // A closed terminal (SIGHUP) cannot be warned: the update goes on to its end.
 TEST_F (UpdateToolTest, SignalDuringTransferOnceWarnsTwiceStops)
 {
-    struct Case
-    {
-        int signal, count, exit;
-        const char* warning;
-        const char* outcome;
-        int restarts;
-    };
-    const Case cases[] = {
-        { SIGINT, 1, 0, "Press Ctrl-C again within 5 seconds", "verified", 1 },
-        { SIGINT, 2, 130, "Press Ctrl-C again within 5 seconds", "interrupted", 0 },
-        { SIGTERM, 1, 0, "Send SIGTERM again within 5 seconds", "verified", 1 },
-        { SIGTERM, 2, 130, "Send SIGTERM again within 5 seconds", "interrupted", 0 },
-        { SIGHUP, 2, 0, "the terminal has gone: the update goes on", "verified", 1 },
-    };
-    for (const Case& c : cases)
+    for (const SignalCase& c : signalCases)
     {
         SCOPED_TRACE (std::string (strsignal (c.signal)) + " x" + std::to_string (c.count));
         const int id = plug (std::to_string (2 + (int) sims.size()), 0x20250101, "1.00", {}, 3);
@@ -527,9 +577,7 @@ TEST_F (UpdateToolTest, SignalDuringTransferOnceWarnsTwiceStops)
         EXPECT_EQ (str (results[0]["outcome"]), c.outcome);
         EXPECT_EQ (counters (id).restarts, c.restarts);
         EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), c.restarts);
-        std::uint32_t flashDate = 0;
-        bus.withSimulator (id, [&flashDate] (sim::Simulator& s) { flashDate = s.flashDate(); });
-        EXPECT_EQ (flashDate == 0x20261212, c.restarts == 1) << "the date stamp goes last, with image 2";
+        EXPECT_EQ (flashDate (id) == 0x20261212, c.restarts == 1) << "the date stamp goes last, with image 2";
         if (bus.isPlugged (id))
             bus.unplug (id);
     }
@@ -549,22 +597,26 @@ TEST_F (UpdateToolTest, OutputReaderThatGoesAwayDoesNotCutTheUpdate)
     EXPECT_EQ (lines (p.out()).size(), 1u) << p.out();
     EXPECT_NE (p.err().find ("status 0"), std::string::npos) << p.err();
     EXPECT_EQ (counters (id).restarts, 1);
-    std::uint32_t flashDate = 0;
-    bus.withSimulator (id, [&flashDate] (sim::Simulator& s) { flashDate = s.flashDate(); });
-    EXPECT_EQ (flashDate, 0x20261212u);
+    EXPECT_EQ (flashDate (id), 0x20261212u);
 }
+
+namespace
+{
+struct TerminalAnswer
+{
+    const char* answer; // nullptr: Ctrl-C at the question
+    int exit;
+    int updateStarts;
+};
+
+const TerminalAnswer terminalAnswers[] = { { "y\n", 0, 1 }, { "n\n", 10, 0 }, { nullptr, 130, 0 } };
+} // namespace
 
 // On a terminal: the versions, the question, and a progress bar redrawn in
 // one line; "n" leaves the controller alone, Ctrl-C at the question stops.
 TEST_F (UpdateToolTest, TerminalAsksAndDrawsOneLineBar)
 {
-    struct Case
-    {
-        const char* answer; // nullptr: Ctrl-C at the question
-        int exit;
-        int updateStarts;
-    };
-    for (const Case c : { Case { "y\n", 0, 1 }, Case { "n\n", 10, 0 }, Case { nullptr, 130, 0 } })
+    for (const TerminalAnswer c : terminalAnswers)
     {
         SCOPED_TRACE (c.answer != nullptr ? c.answer : "Ctrl-C");
         const int id = plug (std::to_string (2 + (int) sims.size()));
@@ -608,18 +660,24 @@ TEST_F (UpdateToolTest, UsageErrors)
 }
 
 // Without --file the update file is the one beside the executable, found by
-// the window's rules; a named file is validated by the same code.
+// the window's rules.
 TEST_F (UpdateToolTest, UpdateFileBesideTheExecutableOrNamed)
 {
     const juce::File copy = folder.file ("qdxvemo4-update");
     ASSERT_TRUE (juce::File (QDX_UPDATE_TOOL).copyFileTo (copy));
     copy.setExecutePermission (true);
     const int id = plug ("2");
-    {
-        ToolProcess p ({ copy.getFullPathName().toStdString(), "--yes" });
-        ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
-        EXPECT_NE (p.out().find ("Update file " + updFile.getFullPathName().toStdString()), std::string::npos) << p.out();
-    }
+    ToolProcess p ({ copy.getFullPathName().toStdString(), "--yes" });
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_NE (p.out().find ("Update file " + updFile.getFullPathName().toStdString()), std::string::npos) << p.out();
+    EXPECT_EQ (counters (id).restarts, 1);
+}
+
+// A named file is validated by the window's code, and the line that refuses
+// it names it.
+TEST_F (UpdateToolTest, NamedUpdateFileIsValidatedAsTheWindowDoes)
+{
+    const int id = plug ("2");
     const juce::File shortFile = folder.file ("short.bin");
     shortFile.replaceWithData (file.data(), 1000);
     struct Case
@@ -637,10 +695,17 @@ TEST_F (UpdateToolTest, UpdateFileBesideTheExecutableOrNamed)
         EXPECT_NE (p.out().find (c.named.getFullPathName().toStdString()), std::string::npos)
             << "the line names the file refused: " << p.out();
     }
-    EXPECT_EQ (counters (id).restarts, 1) << "only the update with the file beside the executable";
+    EXPECT_EQ (counters (id).restarts, 0) << "no update with a file refused";
 }
 
 // --- many controllers at once ------------------------------------------------
+
+namespace
+{
+// How each controller's update ends under --all, in port order.
+const ControllerEnd allEnds[] = { { "1-2", "verified", "", 0, 1 }, { "1-3", "failed", "0x0E33", 51, 0 },
+                                  { "1-4", "failed", "0x0E37", 55, 0 }, { "1-5", "verified", "", 0, 1 } };
+} // namespace
 
 // --all: each controller in a worker of its own. A refused checksum and a
 // controller unplugged during its transfer touch no other update; the exit
@@ -653,15 +718,6 @@ TEST_F (UpdateToolTest, AllUpdatesEachControllerAndTheFirstFailureGivesTheStatus
     ToolProcess p (toolWithFile ({ "--all", "--yes", "--json" }));
     ASSERT_EQ (p.wait (kRunMs), 51) << p.out() << p.err();
 
-    struct Expected
-    {
-        const char* location;
-        const char* outcome;
-        const char* errorId;
-        int exit, restarts;
-    };
-    const Expected expected[] = { { "1-2", "verified", "", 0, 1 }, { "1-3", "failed", "0x0E33", 51, 0 },
-                                  { "1-4", "failed", "0x0E37", 55, 0 }, { "1-5", "verified", "", 0, 1 } };
     const auto all = jsonLines (p.out());
     ASSERT_FALSE (all.empty());
     for (const auto& e : all)
@@ -673,19 +729,7 @@ TEST_F (UpdateToolTest, AllUpdatesEachControllerAndTheFirstFailureGivesTheStatus
     const auto results = events (all, "result");
     ASSERT_EQ (results.size(), 4u) << p.out();
     for (size_t i = 0; i < 4; ++i)
-    {
-        const Expected& x = expected[i];
-        SCOPED_TRACE (x.location);
-        const auto result = std::find_if (results.begin(), results.end(),
-                                          [&x] (const juce::var& r) { return str (r["location"]) == x.location; });
-        ASSERT_NE (result, results.end());
-        EXPECT_EQ (str ((*result)["outcome"]), x.outcome);
-        EXPECT_EQ (str ((*result)["error_id"]), x.errorId);
-        EXPECT_EQ (str (summary["controllers"][(int) i]["location"]), x.location) << "port order";
-        EXPECT_EQ ((int) summary["controllers"][(int) i]["exit_status"], x.exit);
-        EXPECT_EQ (counters (ids[i]).restarts, x.restarts);
-        EXPECT_EQ (count (ids[i], sim::RequestKind::EndOfUpdate), x.restarts);
-    }
+        expectEndedAs (allEnds[i], ids[i], results, summary["controllers"][(int) i]);
     // One after another in port order, 1-5 would show no progress before 1-2's
     // whole update had ended; the early failures of 1-3 and 1-4 may well come
     // before a slow start of 1-5's worker.
