@@ -19,27 +19,30 @@ Resource resource (const char* name)
     const char* data = FontData::getNamedResource (name, size);
     return { data, size };
 }
+
+struct EmbeddedFace
+{
+    const char* resource;
+    const char* family;
+    const char* style;
+};
+
+const EmbeddedFace embeddedFaces[] = {
+    { "NotoSansRegular_ttf", "Noto Sans", "Regular" },
+    { "NotoSansBold_ttf", "Noto Sans", "Bold" },
+    { "NotoSansCJKscRegular_otf", "Noto Sans CJK SC", "Regular" },
+    { "NotoSansCJKtcBold_otf", "Noto Sans CJK TC", "Bold" },
+    { "NotoSansCJKkrRegular_otf", "Noto Sans CJK KR", "Regular" },
+    { "NotoSansCJKjpBold_otf", "Noto Sans CJK JP", "Bold" },
+    { "MotoyaLMaruW3_ttf", "MotoyaLMaru", "W3 mono" },
+};
 }
 
 // The names and metrics a face from memory is known by: what FreeType says
 // on Linux, and all that names a face on Windows.
 TEST (FontFileInfo, EmbeddedFilesNameTheirFamilyStyleAndMetrics)
 {
-    const struct
-    {
-        const char* resource;
-        const char* family;
-        const char* style;
-    } cases[] = {
-        { "NotoSansRegular_ttf", "Noto Sans", "Regular" },
-        { "NotoSansBold_ttf", "Noto Sans", "Bold" },
-        { "NotoSansCJKscRegular_otf", "Noto Sans CJK SC", "Regular" },
-        { "NotoSansCJKtcBold_otf", "Noto Sans CJK TC", "Bold" },
-        { "NotoSansCJKkrRegular_otf", "Noto Sans CJK KR", "Regular" },
-        { "NotoSansCJKjpBold_otf", "Noto Sans CJK JP", "Bold" },
-        { "MotoyaLMaruW3_ttf", "MotoyaLMaru", "W3 mono" },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : embeddedFaces)
     {
         SCOPED_TRACE (c.resource);
         const auto file = resource (c.resource);

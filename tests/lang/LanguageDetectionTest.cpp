@@ -46,83 +46,91 @@ LangIdTable_t detectUnder (const EnvCase& e)
     TxtLoader::releaseInstance();
     return id;
 }
+
+struct EnvLanguage
+{
+    EnvCase env;
+    LangIdTable_t expected;
+};
+
+const EnvLanguage envLanguages[] = {
+    { { "ja:en", nullptr, nullptr, "en_US.UTF-8" }, LANG_JA },
+    { { "ja:en", nullptr, nullptr, nullptr }, LANG_EN },          // no locale set: C, LANGUAGE ignored
+    { { nullptr, nullptr, nullptr, "fr_FR.UTF-8" }, LANG_FR },
+    { { nullptr, nullptr, nullptr, "FR" }, LANG_FR },
+    { { nullptr, nullptr, nullptr, "de_AT.UTF-8" }, LANG_DE },
+    { { nullptr, nullptr, nullptr, "pt_PT.UTF-8" }, LANG_PT },
+    { { nullptr, nullptr, nullptr, "pt_BR.UTF-8" }, LANG_PT },
+    { { "PT_pt", nullptr, nullptr, "en_US.UTF-8" }, LANG_PT },
+    { { nullptr, nullptr, nullptr, "zh_TW.UTF-8" }, LANG_ZH_HANT },
+    { { nullptr, nullptr, nullptr, "zh_HK.UTF-8" }, LANG_ZH_HANT },
+    { { nullptr, nullptr, nullptr, "zh_CN.UTF-8" }, LANG_ZH_HANS },
+    { { nullptr, nullptr, nullptr, "zh_SG.GB2312" }, LANG_ZH_HANS },
+    { { nullptr, nullptr, nullptr, "C" }, LANG_EN },
+    { { "de", nullptr, nullptr, "C" }, LANG_EN },
+    { { "fr", nullptr, nullptr, "POSIX" }, LANG_EN },
+    { { "fr", nullptr, nullptr, "C.UTF-8" }, LANG_EN },
+    { { "de", "C", nullptr, "fr_FR.UTF-8" }, LANG_EN },
+    { { nullptr, nullptr, nullptr, nullptr }, LANG_EN },
+    { { "xx:de", nullptr, nullptr, "en_US.UTF-8" }, LANG_DE },
+    { { "::nl", nullptr, nullptr, "en_US.UTF-8" }, LANG_NL },
+    { { "xx", nullptr, nullptr, "ru_RU.KOI8-R" }, LANG_RU },
+    { { "ko:ja", nullptr, nullptr, "en_US.UTF-8" }, LANG_KO },
+    { { nullptr, "ko_KR.UTF-8", "it_IT.UTF-8", "fr_FR.UTF-8" }, LANG_KO },
+    { { nullptr, "", "it_IT.UTF-8", "fr_FR.UTF-8" }, LANG_IT },
+    { { nullptr, nullptr, nullptr, "es_ES.UTF-8@euro" }, LANG_ES },
+    { { nullptr, nullptr, nullptr, "xx_YY.UTF-8" }, LANG_EN },
+    // Longer than 15 characters once canonical: matches nothing, not even by its language.
+    { { "ja_JAPANESEREGION1:de", nullptr, nullptr, "en_US.UTF-8" }, LANG_DE },
+    // A long codeset or modifier is dropped before the length counts.
+    { { "ja_JP.UTF-8@averyverylongmodifier", nullptr, nullptr, "en_US.UTF-8" }, LANG_JA },
+};
 }
 
 TEST (LanguageDetection, LanguageFollowsTheEnvironment)
 {
-    const struct
-    {
-        EnvCase env;
-        LangIdTable_t expected;
-    } cases[] = {
-        { { "ja:en", nullptr, nullptr, "en_US.UTF-8" }, LANG_JA },
-        { { "ja:en", nullptr, nullptr, nullptr }, LANG_EN },          // no locale set: C, LANGUAGE ignored
-        { { nullptr, nullptr, nullptr, "fr_FR.UTF-8" }, LANG_FR },
-        { { nullptr, nullptr, nullptr, "FR" }, LANG_FR },
-        { { nullptr, nullptr, nullptr, "de_AT.UTF-8" }, LANG_DE },
-        { { nullptr, nullptr, nullptr, "pt_PT.UTF-8" }, LANG_PT },
-        { { nullptr, nullptr, nullptr, "pt_BR.UTF-8" }, LANG_PT },
-        { { "PT_pt", nullptr, nullptr, "en_US.UTF-8" }, LANG_PT },
-        { { nullptr, nullptr, nullptr, "zh_TW.UTF-8" }, LANG_ZH_HANT },
-        { { nullptr, nullptr, nullptr, "zh_HK.UTF-8" }, LANG_ZH_HANT },
-        { { nullptr, nullptr, nullptr, "zh_CN.UTF-8" }, LANG_ZH_HANS },
-        { { nullptr, nullptr, nullptr, "zh_SG.GB2312" }, LANG_ZH_HANS },
-        { { nullptr, nullptr, nullptr, "C" }, LANG_EN },
-        { { "de", nullptr, nullptr, "C" }, LANG_EN },
-        { { "fr", nullptr, nullptr, "POSIX" }, LANG_EN },
-        { { "fr", nullptr, nullptr, "C.UTF-8" }, LANG_EN },
-        { { "de", "C", nullptr, "fr_FR.UTF-8" }, LANG_EN },
-        { { nullptr, nullptr, nullptr, nullptr }, LANG_EN },
-        { { "xx:de", nullptr, nullptr, "en_US.UTF-8" }, LANG_DE },
-        { { "::nl", nullptr, nullptr, "en_US.UTF-8" }, LANG_NL },
-        { { "xx", nullptr, nullptr, "ru_RU.KOI8-R" }, LANG_RU },
-        { { "ko:ja", nullptr, nullptr, "en_US.UTF-8" }, LANG_KO },
-        { { nullptr, "ko_KR.UTF-8", "it_IT.UTF-8", "fr_FR.UTF-8" }, LANG_KO },
-        { { nullptr, "", "it_IT.UTF-8", "fr_FR.UTF-8" }, LANG_IT },
-        { { nullptr, nullptr, nullptr, "es_ES.UTF-8@euro" }, LANG_ES },
-        { { nullptr, nullptr, nullptr, "xx_YY.UTF-8" }, LANG_EN },
-        // Longer than 15 characters once canonical: matches nothing, not even by its language.
-        { { "ja_JAPANESEREGION1:de", nullptr, nullptr, "en_US.UTF-8" }, LANG_DE },
-        // A long codeset or modifier is dropped before the length counts.
-        { { "ja_JP.UTF-8@averyverylongmodifier", nullptr, nullptr, "en_US.UTF-8" }, LANG_JA },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : envLanguages)
         EXPECT_EQ (detectUnder (c.env), c.expected) << describe (c.env);
 }
 #endif
 
+namespace
+{
+struct WindowsLanguage
+{
+    std::vector<std::string> names;
+    LangIdTable_t expected;
+};
+
+const WindowsLanguage windowsLanguages[] = {
+    { { "ja-JP" }, LANG_JA },
+    { { "ru-RU", "en-US" }, LANG_RU },
+    { { "zh-Hant-TW" }, LANG_ZH_HANT },
+    { { "zh-Hans-HK" }, LANG_ZH_HANS },  // the script named beats the region's
+    { { "zh-Hant" }, LANG_ZH_HANT },
+    { { "zh-CN" }, LANG_ZH_HANS },
+    { { "zh-SG" }, LANG_ZH_HANS },
+    { { "zh-TW" }, LANG_ZH_HANT },
+    { { "zh-HK" }, LANG_ZH_HANT },
+    { { "zh-MO" }, LANG_ZH_HANT },
+    { { "zh" }, LANG_ZH_HANS },
+    { { "pt-BR" }, LANG_PT },
+    { { "pt-PT" }, LANG_PT },
+    { { "ko-KR", "ja-JP" }, LANG_KO },
+    { { "nb-NO", "de-DE" }, LANG_DE },   // not ours: the next one counts
+    { { "nb-NO", "sv-SE" }, LANG_EN },
+    { { "xx-Yyyy-ZZ" }, LANG_EN },
+    { { "", "fr-CA" }, LANG_FR },
+    { { "FR-fr" }, LANG_FR },
+    { { "ja-JP-x-averyverylongname", "nl-NL" }, LANG_NL }, // longer than 15: nothing
+    { {}, LANG_EN },
+};
+} // namespace
+
 // The user's display languages as Windows names them, most preferred first.
 TEST (LanguageDetection, LanguageFollowsTheWindowsNames)
 {
-    using Names = std::vector<std::string>;
-    const struct
-    {
-        Names names;
-        LangIdTable_t expected;
-    } cases[] = {
-        { { "ja-JP" }, LANG_JA },
-        { { "ru-RU", "en-US" }, LANG_RU },
-        { { "zh-Hant-TW" }, LANG_ZH_HANT },
-        { { "zh-Hans-HK" }, LANG_ZH_HANS },  // the script named beats the region's
-        { { "zh-Hant" }, LANG_ZH_HANT },
-        { { "zh-CN" }, LANG_ZH_HANS },
-        { { "zh-SG" }, LANG_ZH_HANS },
-        { { "zh-TW" }, LANG_ZH_HANT },
-        { { "zh-HK" }, LANG_ZH_HANT },
-        { { "zh-MO" }, LANG_ZH_HANT },
-        { { "zh" }, LANG_ZH_HANS },
-        { { "pt-BR" }, LANG_PT },
-        { { "pt-PT" }, LANG_PT },
-        { { "ko-KR", "ja-JP" }, LANG_KO },
-        { { "nb-NO", "de-DE" }, LANG_DE },   // not ours: the next one counts
-        { { "nb-NO", "sv-SE" }, LANG_EN },
-        { { "xx-Yyyy-ZZ" }, LANG_EN },
-        { { "", "fr-CA" }, LANG_FR },
-        { { "FR-fr" }, LANG_FR },
-        { { "ja-JP-x-averyverylongname", "nl-NL" }, LANG_NL }, // longer than 15: nothing
-        { {}, LANG_EN },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : windowsLanguages)
     {
         std::string all;
         for (const auto& n : c.names)
@@ -141,29 +149,34 @@ TEST (LanguageDetection, PreferredListOfWindowsNames)
     EXPECT_EQ (preferredLanguages (List {}), List {});
 }
 
+namespace
+{
+struct EnvList
+{
+    LocaleEnv env;
+    std::vector<std::string> expected;
+};
+
+const EnvList envLists[] = {
+    { { "fr_FR.UTF-8@euro", "", "", "de_DE" }, { "fr-FR", "fr", "de-DE", "de" } },
+    { { "", "", "", "pt_PT.UTF-8" }, { "pt-PT", "pt" } },
+    { { "", "", "", "zh_TW.UTF-8" }, { "zh-TW", "zh-Hant", "zh" } },
+    { { "", "", "", "zh_MO" }, { "zh-MO", "zh-Hant", "zh" } },
+    { { "", "", "", "zh_sg" }, { "zh-sg", "zh-Hans", "zh" } },
+    { { "zh", "", "", "en" }, { "zh-Hans", "zh", "en" } },
+    { { "zh_Hant_TW", "", "", "en" }, { "zh-Hant-TW", "zh-Hant", "zh", "en" } },
+    { { "C:POSIX::ja", "", "", "en_US" }, { "ja", "en-US", "en" } },
+    { { "ja_JAPANESEREGION1:de", "", "", "en" }, { "de", "en" } },
+    { { "", "", "it_IT", "fr_FR" }, { "it-IT", "it" } },
+    { { "ja", "", "", "C" }, {} },
+    { { "ja", "", "", "" }, {} },
+    { { "", "", "", "" }, {} },
+};
+} // namespace
+
 TEST (LanguageDetection, PreferredListOfAnEnvironment)
 {
-    using List = std::vector<std::string>;
-    const struct
-    {
-        LocaleEnv env;
-        List expected;
-    } cases[] = {
-        { { "fr_FR.UTF-8@euro", "", "", "de_DE" }, { "fr-FR", "fr", "de-DE", "de" } },
-        { { "", "", "", "pt_PT.UTF-8" }, { "pt-PT", "pt" } },
-        { { "", "", "", "zh_TW.UTF-8" }, { "zh-TW", "zh-Hant", "zh" } },
-        { { "", "", "", "zh_MO" }, { "zh-MO", "zh-Hant", "zh" } },
-        { { "", "", "", "zh_sg" }, { "zh-sg", "zh-Hans", "zh" } },
-        { { "zh", "", "", "en" }, { "zh-Hans", "zh", "en" } },
-        { { "zh_Hant_TW", "", "", "en" }, { "zh-Hant-TW", "zh-Hant", "zh", "en" } },
-        { { "C:POSIX::ja", "", "", "en_US" }, { "ja", "en-US", "en" } },
-        { { "ja_JAPANESEREGION1:de", "", "", "en" }, { "de", "en" } },
-        { { "", "", "it_IT", "fr_FR" }, { "it-IT", "it" } },
-        { { "ja", "", "", "C" }, {} },
-        { { "ja", "", "", "" }, {} },
-        { { "", "", "", "" }, {} },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : envLists)
         EXPECT_EQ (preferredLanguages (c.env), c.expected)
             << c.env.language << " | " << c.env.lcAll << " | " << c.env.lcMessages << " | " << c.env.lang;
 }
