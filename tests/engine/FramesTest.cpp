@@ -15,32 +15,39 @@ Bytes build (void (*fill) (std::uint8_t*))
     fill (f.data());
     return f;
 }
+
+struct LaidOut
+{
+    const char* what;
+    Bytes frame;
+    Bytes expected;
+};
+
+const LaidOut requestsLaidOut[] = {
+    { "mode query", build ([] (std::uint8_t* f) { frames::deviceRequest (f, frames::SUB_MODE); }), frame ({ 0xF0, 0x00 }) },
+    { "end of update", build ([] (std::uint8_t* f) { frames::deviceRequest (f, frames::SUB_END); }), frame ({ 0xF0, 0x06 }) },
+    { "block start, third block of image 1",
+      build ([] (std::uint8_t* f) { frames::regionRequest (f, 0xF2, frames::SUB_BLOCK_START, 0xD0000, 0x20000); }),
+      frame ({ 0xF2, 0x02, 0x00, 0x00, 0x0D, 0x00, 0xFF, 0x00, 0x00, 0x02, 0x00 }) },
+    { "update start with image 0",
+      build ([] (std::uint8_t* f) { frames::regionRequest (f, 0xF1, frames::SUB_UPDATE_START, 0x1D0000, 0x10000); }),
+      frame ({ 0xF1, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x00, 0x01, 0x00 }) },
+    { "update start with image 1",
+      build ([] (std::uint8_t* f) { frames::regionRequest (f, 0xF2, frames::SUB_UPDATE_START, 0x1D0000, 0x1000); }),
+      frame ({ 0xF2, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x10, 0x00, 0x00 }) },
+    { "last length", build ([] (std::uint8_t* f) { frames::lastLengthRequest (f, 0xF7, 4); }), frame ({ 0xF7, 0x07, 0x04 }) },
+    { "checksum", build ([] (std::uint8_t* f) { frames::checksumRequest (f, 0xF1, 0x01FDFE02); }),
+      frame ({ 0xF1, 0x04, 0x02, 0xFE, 0xFD, 0x01 }) },
+    { "block status", build ([] (std::uint8_t* f) { frames::blockStatusRequest (f, 0xF2); }), frame ({ 0xF2, 0x05 }) },
+    { "last data piece of 4 bytes",
+      build ([] (std::uint8_t* f) { const std::uint8_t d[4] = { 1, 2, 3, 4 }; frames::dataRequest (f, 0xF1, d, 4); }),
+      frame ({ 0xF1, 0x03, 1, 2, 3, 4 }) },
+};
 }
 
 TEST (Frames, RequestsAreLaidOutByteForByte)
 {
-    struct Case { const char* what; Bytes frame; Bytes expected; };
-    const Case cases[] = {
-        { "mode query", build ([] (std::uint8_t* f) { frames::deviceRequest (f, frames::SUB_MODE); }), frame ({ 0xF0, 0x00 }) },
-        { "end of update", build ([] (std::uint8_t* f) { frames::deviceRequest (f, frames::SUB_END); }), frame ({ 0xF0, 0x06 }) },
-        { "block start, third block of image 1",
-          build ([] (std::uint8_t* f) { frames::regionRequest (f, 0xF2, frames::SUB_BLOCK_START, 0xD0000, 0x20000); }),
-          frame ({ 0xF2, 0x02, 0x00, 0x00, 0x0D, 0x00, 0xFF, 0x00, 0x00, 0x02, 0x00 }) },
-        { "update start with image 0",
-          build ([] (std::uint8_t* f) { frames::regionRequest (f, 0xF1, frames::SUB_UPDATE_START, 0x1D0000, 0x10000); }),
-          frame ({ 0xF1, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x00, 0x01, 0x00 }) },
-        { "update start with image 1",
-          build ([] (std::uint8_t* f) { frames::regionRequest (f, 0xF2, frames::SUB_UPDATE_START, 0x1D0000, 0x1000); }),
-          frame ({ 0xF2, 0x08, 0x00, 0x00, 0x1D, 0x00, 0xFF, 0x00, 0x10, 0x00, 0x00 }) },
-        { "last length", build ([] (std::uint8_t* f) { frames::lastLengthRequest (f, 0xF7, 4); }), frame ({ 0xF7, 0x07, 0x04 }) },
-        { "checksum", build ([] (std::uint8_t* f) { frames::checksumRequest (f, 0xF1, 0x01FDFE02); }),
-          frame ({ 0xF1, 0x04, 0x02, 0xFE, 0xFD, 0x01 }) },
-        { "block status", build ([] (std::uint8_t* f) { frames::blockStatusRequest (f, 0xF2); }), frame ({ 0xF2, 0x05 }) },
-        { "last data piece of 4 bytes",
-          build ([] (std::uint8_t* f) { const std::uint8_t d[4] = { 1, 2, 3, 4 }; frames::dataRequest (f, 0xF1, d, 4); }),
-          frame ({ 0xF1, 0x03, 1, 2, 3, 4 }) },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : requestsLaidOut)
         EXPECT_EQ (c.frame, c.expected) << c.what;
 }
 
