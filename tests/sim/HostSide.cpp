@@ -62,12 +62,14 @@ Node::~Node()
 
 bool Node::write (const Bytes& bytes) { return ::write (m_fd, bytes.data(), bytes.size()) == ssize_t (bytes.size()); }
 
-bool Node::send (const Bytes& report)
+Bytes withReportId (const Bytes& report)
 {
-    Bytes withId { 0 };
-    withId.insert (withId.end(), report.begin(), report.end());
-    return write (withId);
+    Bytes withId (report.size() + 1, 0);
+    std::copy (report.begin(), report.end(), withId.begin() + 1);
+    return withId;
 }
+
+bool Node::send (const Bytes& report) { return write (withReportId (report)); }
 
 short Node::pollEvents (int timeoutMs)
 {

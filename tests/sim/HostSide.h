@@ -15,6 +15,9 @@ namespace hostside
 using ::Bytes;
 using ::frame;
 
+// Report ID 0, then the report: what a host writes for a device without IDs.
+Bytes withReportId (const Bytes& report);
+
 class Node
 {
 public:

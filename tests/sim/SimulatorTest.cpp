@@ -117,31 +117,36 @@ TEST (Simulator, LoadFlashReplacesTheWholeFlash)
     EXPECT_EQ (s.flash(), image);
 }
 
+namespace
+{
+struct Refused
+{
+    const char* what;
+    bool started;
+    Bytes request;
+    Bytes answer;
+};
+
+const Refused refusedRequests[] = {
+    { "block before update start", false, rangeFrame (0xF1, 0x02, 0, 0x20000), frame ({ 0xF1, 0x81, 1 }) },
+    { "update start elsewhere", false, rangeFrame (0xF1, 0x08, 0x1C0000, 0x10000), frame ({ 0xF1, 0x81, 1 }) },
+    { "update start too long", false, rangeFrame (0xF2, 0x08, 0x1D0000, 0x10001), frame ({ 0xF2, 0x81, 1 }) },
+    { "image 0 block past its end", true, rangeFrame (0xF1, 0x02, 0x80000, 0x10001), frame ({ 0xF1, 0x81, 1 }) },
+    { "image 1 block below its start", true, rangeFrame (0xF2, 0x02, 0x8FFFF, 0x100), frame ({ 0xF2, 0x81, 1 }) },
+    { "image 2 block past its end", true, rangeFrame (0xF7, 0x02, 0x1DFF00, 0x101), frame ({ 0xF7, 0x81, 1 }) },
+    { "block longer than 128 KiB", true, rangeFrame (0xF2, 0x02, 0x90000, 0x20001), frame ({ 0xF2, 0x81, 1 }) },
+    { "block of zero bytes", true, rangeFrame (0xF2, 0x02, 0x90000, 0), frame ({ 0xF2, 0x81, 1 }) },
+    { "data without a block", true, frame ({ 0xF2, 0x03, 1, 2 }), frame ({ 0xF2, 0x81, 1 }) },
+    { "checksum without a block", true, checksumFrame (0xF2, 0), frame ({ 0xF2, 0x81, 1 }) },
+    { "status without a block", true, frame ({ 0xF2, 0x05 }), frame ({ 0xF2, 0x81, 3 }) },
+    { "unknown sub-command", true, frame ({ 0xF0, 0x09 }), frame ({ 0xF0, 0x81, 5 }) },
+    { "unknown command byte", true, frame ({ 0xF3, 0x00 }), frame ({ 0xF3, 0x81, 5 }) },
+};
+} // namespace
+
 TEST (Simulator, RefusesRequestsOutOfOrderOrOutOfRange)
 {
-    struct Case
-    {
-        const char* what;
-        bool started;
-        Bytes request;
-        Bytes answer;
-    };
-    const Case cases[] = {
-        { "block before update start", false, rangeFrame (0xF1, 0x02, 0, 0x20000), frame ({ 0xF1, 0x81, 1 }) },
-        { "update start elsewhere", false, rangeFrame (0xF1, 0x08, 0x1C0000, 0x10000), frame ({ 0xF1, 0x81, 1 }) },
-        { "update start too long", false, rangeFrame (0xF2, 0x08, 0x1D0000, 0x10001), frame ({ 0xF2, 0x81, 1 }) },
-        { "image 0 block past its end", true, rangeFrame (0xF1, 0x02, 0x80000, 0x10001), frame ({ 0xF1, 0x81, 1 }) },
-        { "image 1 block below its start", true, rangeFrame (0xF2, 0x02, 0x8FFFF, 0x100), frame ({ 0xF2, 0x81, 1 }) },
-        { "image 2 block past its end", true, rangeFrame (0xF7, 0x02, 0x1DFF00, 0x101), frame ({ 0xF7, 0x81, 1 }) },
-        { "block longer than 128 KiB", true, rangeFrame (0xF2, 0x02, 0x90000, 0x20001), frame ({ 0xF2, 0x81, 1 }) },
-        { "block of zero bytes", true, rangeFrame (0xF2, 0x02, 0x90000, 0), frame ({ 0xF2, 0x81, 1 }) },
-        { "data without a block", true, frame ({ 0xF2, 0x03, 1, 2 }), frame ({ 0xF2, 0x81, 1 }) },
-        { "checksum without a block", true, checksumFrame (0xF2, 0), frame ({ 0xF2, 0x81, 1 }) },
-        { "status without a block", true, frame ({ 0xF2, 0x05 }), frame ({ 0xF2, 0x81, 3 }) },
-        { "unknown sub-command", true, frame ({ 0xF0, 0x09 }), frame ({ 0xF0, 0x81, 5 }) },
-        { "unknown command byte", true, frame ({ 0xF3, 0x00 }), frame ({ 0xF3, 0x81, 5 }) },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : refusedRequests)
     {
         Simulator s;
         if (c.started)

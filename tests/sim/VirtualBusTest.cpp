@@ -38,6 +38,14 @@ sim::Fault planned (const std::string& plan)
     return f;
 }
 
+Bytes repeated (const Bytes& bytes, int times)
+{
+    Bytes out;
+    for (int i = 0; i < times; ++i)
+        out.insert (out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
 std::vector<std::string> actions (const std::vector<hostside::Event>& events)
 {
     std::vector<std::string> out;
@@ -98,15 +106,11 @@ TEST (VirtualBus, NodeExchangesReportsWhateverTheWriteSizes)
     EXPECT_EQ (node.read (kWait), frame ({ 0xF0, 0x80 }));
 
     // A report split over two writes, then two reports in one write.
-    Bytes version { 0 };
-    const Bytes body = frame ({ 0xF0, 0x01 });
-    version.insert (version.end(), body.begin(), body.end());
+    const Bytes version = hostside::withReportId (frame ({ 0xF0, 0x01 }));
     ASSERT_TRUE (node.write (Bytes (version.begin(), version.begin() + 10)));
     ASSERT_TRUE (node.write (Bytes (version.begin() + 10, version.end())));
     EXPECT_EQ (node.read (kWait), frame ({ 0xF0, 0x82, 0x20, 0x23, 0x12, 0x24, 0, '1', '.', '0', '7' }));
-    Bytes twice = version;
-    twice.insert (twice.end(), version.begin(), version.end());
-    ASSERT_TRUE (node.write (twice));
+    ASSERT_TRUE (node.write (repeated (version, 2)));
     EXPECT_EQ (node.read (kWait).at (1), 0x82);
     EXPECT_EQ (node.read (kWait).at (1), 0x82);
 
@@ -131,13 +135,7 @@ TEST (VirtualBus, FramePacingHoldsEachControllerToOneAnswerAFrame)
     bus.setFramePacing (kFrameUs);
     hostside::Node a (bus.nodePath (ids[0])), b (bus.nodePath (ids[1]));
     ASSERT_TRUE (a.isOpen() && b.isOpen());
-    Bytes burst;
-    for (int i = 0; i < kRequests; ++i)
-    {
-        const Bytes body = frame ({ 0xF0, 0x00 });
-        burst.push_back (0);
-        burst.insert (burst.end(), body.begin(), body.end());
-    }
+    const Bytes burst = repeated (hostside::withReportId (frame ({ 0xF0, 0x00 })), kRequests);
     const long start = bus.frameNow();
     ASSERT_TRUE (a.write (burst) && b.write (burst));
     for (hostside::Node* node : { &a, &b })
@@ -295,8 +293,17 @@ TEST (VirtualBus, UnsolicitedReportsGoOutWholeBetweenAnswers)
     EXPECT_TRUE (bus.hostHasReadAll (id));
     EXPECT_TRUE (node.read (100).empty()) << "three and no more";
     EXPECT_EQ (bus.unsolicitedSent (id), 3);
+}
 
-    // A flood without end: the answer still comes, whole, among the reports.
+// A flood without end: the answer still comes, whole, among the reports.
+TEST (VirtualBus, AnswerComesWholeThroughAFloodOfUnsolicitedReports)
+{
+    VirtualBus bus;
+    Simulator sim;
+    const int id = bus.plugController (sim);
+    hostside::Node node (bus.nodePath (id));
+    const Bytes chatter = frame ({ 0xF5, 0x11, 0x22 });
+
     bus.sendUnsolicited (id, chatter, -1);
     ASSERT_TRUE (node.send (frame ({ 0xF0, 0x00 })));
     Bytes got;
@@ -336,6 +343,19 @@ Bytes rangeRequest (std::uint8_t cmd, std::uint8_t sub, std::uint32_t address, s
                     std::uint8_t (length >> 16), std::uint8_t (length >> 24) });
 }
 
+// Image 1 and the first 4 KiB of image 2, whose version text says 1.10.
+Bytes imagesWithVersion110()
+{
+    Bytes image (0x81000);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = std::uint8_t (i * 7 + (i >> 9));
+    image[0x80000] = '1'; // the version text opens image 2
+    image[0x80001] = '.';
+    image[0x80002] = '1';
+    image[0x80003] = '0';
+    return image;
+}
+
 // Block start, pieces, checksum and polls of one block, through the node.
 void writeBlockThroughNode (hostside::Node& node, std::uint8_t cmd, std::uint32_t address, const Bytes& block)
 {
@@ -370,13 +390,7 @@ TEST (VirtualBus, UpdateThroughTheNodeLandsInFlashAndRestarts)
     sim.setDateAndVersion (0x20230101, "1.00");
     sim.setBusyPolls (1);
     const int id = bus.plugController (sim);
-    Bytes image (0x81000);
-    for (std::size_t i = 0; i < image.size(); ++i)
-        image[i] = std::uint8_t (i * 7 + (i >> 9));
-    image[0x80000] = '1'; // the version text opens image 2
-    image[0x80001] = '.';
-    image[0x80002] = '1';
-    image[0x80003] = '0';
+    const Bytes image = imagesWithVersion110();
     {
         hostside::Node node (bus.nodePath (id));
         ASSERT_EQ (askNode (node, rangeRequest (0xF2, 0x08, 0x1D0000, 0x1000)), frame ({ 0xF2, 0x80 }));
@@ -398,6 +412,29 @@ TEST (VirtualBus, UpdateThroughTheNodeLandsInFlashAndRestarts)
     EXPECT_EQ (askNode (node, frame ({ 0xF0, 0x01 })), frame ({ 0xF0, 0x82, 0x20, 0x23, 0x01, 0x01, 0, '1', '.', '1', '0' }));
 }
 
+namespace
+{
+sockaddr_un unixAddress (const std::string& path)
+{
+    sockaddr_un a {};
+    a.sun_family = AF_UNIX;
+    std::snprintf (a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    return a;
+}
+
+// An event sent as udev sends it: one message to the listener's name.
+ssize_t sendEvent (int sender, sockaddr_un to, char* event, std::size_t size)
+{
+    iovec part { event, size };
+    msghdr message {};
+    message.msg_name = &to;
+    message.msg_namelen = sizeof to;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    return sendmsg (sender, &message, 0);
+}
+} // namespace
+
 // A listener of the faked kernel's events that makes a new monitor replaces
 // its socket's name in the testbed (unlink, then bind). The bus's delivery
 // of an event that falls in between waits for the name to be back, where
@@ -406,20 +443,14 @@ TEST (VirtualBus, EventDeliveryWaitsForAListenerNameBeingReplaced)
 {
     VirtualBus bus;
     const std::string name = bus.rootDir() + "/event9999", other = bus.rootDir() + "/other9999";
-    const auto address = [] (const std::string& path) {
-        sockaddr_un a {};
-        a.sun_family = AF_UNIX;
-        std::snprintf (a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-        return a;
-    };
     const int listener = socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     std::thread rebinding ([&] {
         std::this_thread::sleep_for (std::chrono::milliseconds (5)); // the gap between unlink and bind
-        const auto a = address (name);
+        const auto a = unixAddress (name);
         EXPECT_EQ (bind (listener, reinterpret_cast<const sockaddr*> (&a), sizeof a), 0);
     });
     const int sender = socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const auto toName = address (name), toOther = address (other);
+    const auto toName = unixAddress (name), toOther = unixAddress (other);
     EXPECT_EQ (connect (sender, reinterpret_cast<const sockaddr*> (&toName), sizeof toName), 0) << std::strerror (errno);
     rebinding.join();
     const int stranger = socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -439,9 +470,7 @@ TEST (VirtualBus, EventToAListenerClosedAfterTheConnectIsDropped)
     for (const std::string name : { "event9998", "other9998" })
     {
         SCOPED_TRACE (name);
-        sockaddr_un a {};
-        a.sun_family = AF_UNIX;
-        std::snprintf (a.sun_path, sizeof a.sun_path, "%s/%s", bus.rootDir().c_str(), name.c_str());
+        const sockaddr_un a = unixAddress (bus.rootDir() + "/" + name);
         const int listener = socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ASSERT_EQ (bind (listener, reinterpret_cast<const sockaddr*> (&a), sizeof a), 0) << std::strerror (errno);
         const int sender = socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -449,14 +478,8 @@ TEST (VirtualBus, EventToAListenerClosedAfterTheConnectIsDropped)
         close (listener);
 
         char event[] = "remove@/devices/x";
-        iovec part { event, sizeof event };
-        msghdr message {};
-        message.msg_name = &a;
-        message.msg_namelen = sizeof a;
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
         errno = 0;
-        const ssize_t sent = sendmsg (sender, &message, 0);
+        const ssize_t sent = sendEvent (sender, a, event, sizeof event);
         if (name.rfind ("event", 0) == 0)
             EXPECT_EQ (sent, ssize_t (sizeof event));
         else
