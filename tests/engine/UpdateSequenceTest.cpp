@@ -16,6 +16,39 @@ const Bytes* firstOf (const std::vector<Bytes>& reqs, std::uint8_t sub)
             return &r;
     return nullptr;
 }
+
+// The update start request's meaningful bytes; none when it was not sent.
+Bytes updateStart (const std::vector<Bytes>& reqs)
+{
+    const Bytes* r = firstOf (reqs, 0x08);
+    return r != nullptr ? head (*r, 11) : Bytes {};
+}
+
+// Each block in flash order when the main firmware goes too, and when its
+// date stamp equals the file's.
+const std::vector<BlockStart> kBlocksWithMain = {
+    { 0xF1, 0x00000, 0x20000 }, { 0xF1, 0x20000, 0x20000 }, { 0xF1, 0x40000, 0x20000 }, { 0xF1, 0x60000, 0x20000 },
+    { 0xF1, 0x80000, 0x10000 }, { 0xF2, 0x90000, 0x20000 }, { 0xF2, 0xB0000, 0x20000 }, { 0xF2, 0xD0000, 0x20000 },
+    { 0xF2, 0xF0000, 0x20000 }, { 0xF7, 0x1D0000, 0x10000 },
+};
+const std::vector<BlockStart> kBlocksWithoutMain = {
+    { 0xF2, 0x90000, 0x20000 }, { 0xF2, 0xB0000, 0x20000 }, { 0xF2, 0xD0000, 0x20000 },
+    { 0xF2, 0xF0000, 0x20000 }, { 0xF7, 0x1D0000, 0x1000 },
+};
+
+// How many status requests follow each block's checksum.
+std::vector<int> pollsAfterEachChecksum (const std::vector<Bytes>& reqs)
+{
+    std::vector<int> polls;
+    for (const auto& r : reqs)
+    {
+        if (isKind (r, 0x04))
+            polls.push_back (0);
+        else if (isKind (r, 0x05) && ! polls.empty())
+            ++polls.back();
+    }
+    return polls;
+}
 }
 
 TEST_F (EngineTest, FullUpdateWritesAllThreeImages)
@@ -33,14 +66,8 @@ TEST_F (EngineTest, FullUpdateWritesAllThreeImages)
     EXPECT_TRUE (probe->mainFwIncluded());
 
     const auto reqs = requests();
-    ASSERT_NE (firstOf (reqs, 0x08), nullptr);
-    EXPECT_EQ (head (*firstOf (reqs, 0x08), 11), kUpdateStartWithMain);
-    const std::vector<BlockStart> expected = {
-        { 0xF1, 0x00000, 0x20000 }, { 0xF1, 0x20000, 0x20000 }, { 0xF1, 0x40000, 0x20000 }, { 0xF1, 0x60000, 0x20000 },
-        { 0xF1, 0x80000, 0x10000 }, { 0xF2, 0x90000, 0x20000 }, { 0xF2, 0xB0000, 0x20000 }, { 0xF2, 0xD0000, 0x20000 },
-        { 0xF2, 0xF0000, 0x20000 }, { 0xF7, 0x1D0000, 0x10000 },
-    };
-    EXPECT_EQ (blockStarts (reqs), expected);
+    EXPECT_EQ (updateStart (reqs), kUpdateStartWithMain);
+    EXPECT_EQ (blockStarts (reqs), kBlocksWithMain);
     EXPECT_TRUE (isKind (reqs.back(), 0x06, true)) << "the end of update goes out last";
 
     EXPECT_TRUE (bus.waitForPlugCount (deviceId, 2, 5000)) << "the controller restarts after the update";
@@ -65,13 +92,8 @@ TEST_F (EngineTest, SameDateStampSkipsTheMainFirmware)
     EXPECT_EQ (status(), UPD_COMPLETE);
     EXPECT_FALSE (probe->mainFwIncluded());
     const auto reqs = requests();
-    ASSERT_NE (firstOf (reqs, 0x08), nullptr);
-    EXPECT_EQ (head (*firstOf (reqs, 0x08), 11), kUpdateStartWithoutMain);
-    const std::vector<BlockStart> expected = {
-        { 0xF2, 0x90000, 0x20000 }, { 0xF2, 0xB0000, 0x20000 }, { 0xF2, 0xD0000, 0x20000 },
-        { 0xF2, 0xF0000, 0x20000 }, { 0xF7, 0x1D0000, 0x1000 },
-    };
-    EXPECT_EQ (blockStarts (reqs), expected);
+    EXPECT_EQ (updateStart (reqs), kUpdateStartWithoutMain);
+    EXPECT_EQ (blockStarts (reqs), kBlocksWithoutMain);
 
     EXPECT_EQ (flashRange (0, 0x90000), image0Before);
     EXPECT_EQ (flashRange (0x090000, 0x110000), fileRange (0x090000, 0x110000));
@@ -100,22 +122,7 @@ TEST_F (EngineTest, BusyBlocksArePolledAgain)
     ASSERT_EQ (status(), UPD_COMPLETE);
 
     // Between each accepted checksum and the next block: four status requests.
-    const auto reqs = requests();
-    int polls = 0, blocks = 0;
-    for (const auto& r : reqs)
-    {
-        if (isKind (r, 0x04))
-        {
-            if (blocks++ > 0)
-            {
-                EXPECT_EQ (polls, 4);
-            }
-            polls = 0;
-        }
-        if (isKind (r, 0x05)) ++polls;
-    }
-    EXPECT_EQ (polls, 4);
-    EXPECT_EQ (blocks, 5);
+    EXPECT_EQ (pollsAfterEachChecksum (requests()), std::vector<int> (5, 4));
     EXPECT_EQ (counters().busyAnswers, 15);
     EXPECT_GE (elapsed, 5 * 4 * 100) << "each poll waits the 100 ms poll pause";
 }
