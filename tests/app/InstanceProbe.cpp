@@ -18,20 +18,9 @@ static void say (const char* line)
     std::fflush (stdout);
 }
 
-int main (int argc, char** argv)
+// Listens for later starts until NOTICES of them came, for at most 10 s.
+static int listenForNotices (const juce::String& name, int expected)
 {
-    if (argc != 3)
-        return 64;
-
-    const juce::String name (argv[1]);
-    const int expected = std::atoi (argv[2]);
-
-    if (InstanceChannel::notifyRunning (name))
-    {
-        say ("handed over");
-        return 3;
-    }
-
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     InstanceChannel channel (name);
     int notices = 0;
@@ -48,4 +37,20 @@ int main (int argc, char** argv)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     return notices == expected ? 0 : 2;
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+        return 64;
+
+    const juce::String name (argv[1]);
+    const int expected = std::atoi (argv[2]);
+
+    if (InstanceChannel::notifyRunning (name))
+    {
+        say ("handed over");
+        return 3;
+    }
+    return listenForNotices (name, expected);
 }

@@ -63,6 +63,17 @@ const FaultCase kFaults[] = {
 };
 
 class FaultTest : public EngineTest, public ::testing::WithParamInterface<FaultCase> {};
+
+// A refused piece does not stop the block: its remaining pieces follow,
+// ending with the last-length request and the last piece; no checksum.
+void expectRestOfBlockWithoutChecksum (const std::vector<Bytes>& reqs, long at)
+{
+    ASSERT_GE (reqs.size(), 2u);
+    for (size_t i = (size_t) at + 1; i < reqs.size(); ++i)
+        ASSERT_TRUE (isKind (reqs[i], 0x03) || isKind (reqs[i], 0x07)) << "request " << i;
+    EXPECT_TRUE (isKind (reqs[reqs.size() - 2], 0x07));
+    EXPECT_TRUE (isKind (reqs.back(), 0x03));
+}
 }
 
 TEST_P (FaultTest, EndsWithItsErrorIdAndSendsNoMore)
@@ -84,13 +95,7 @@ TEST_P (FaultTest, EndsWithItsErrorIdAndSendsNoMore)
         EXPECT_EQ ((long) reqs.size() - 1, at) << "requests went out after the fault";
         return;
     }
-    // A refused piece does not stop the block: its remaining pieces follow,
-    // ending with the last-length request and the last piece; no checksum.
-    ASSERT_GE (reqs.size(), 2u);
-    for (size_t i = (size_t) at + 1; i < reqs.size(); ++i)
-        ASSERT_TRUE (isKind (reqs[i], 0x03) || isKind (reqs[i], 0x07)) << "request " << i;
-    EXPECT_TRUE (isKind (reqs[reqs.size() - 2], 0x07));
-    EXPECT_TRUE (isKind (reqs.back(), 0x03));
+    expectRestOfBlockWithoutChecksum (reqs, at);
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, FaultTest, ::testing::ValuesIn (kFaults),
