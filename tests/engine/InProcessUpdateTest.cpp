@@ -127,6 +127,34 @@ const UpdateCase kCases[] = {
 class UpdateCaseTest : public InProcessUpdateTest, public ::testing::WithParamInterface<UpdateCase>
 {
 protected:
+    // The controller of the case, with its fault if it has one.
+    void plugWithFault (const UpdateCase& c, sim::Fault& fault)
+    {
+        plug (c.deviceDate);
+        if (*c.fault != '\0')
+        {
+            ASSERT_TRUE (parsedFault (c.fault, fault));
+            device.faults().add (fault);
+        }
+    }
+
+    // The end of update went out last, the images are in flash, and the
+    // controller came back from its restart.
+    void expectCompleted (const std::vector<Bytes>& reqs, bool mainIncluded, const Bytes& image0Before)
+    {
+        ASSERT_FALSE (reqs.empty());
+        EXPECT_EQ (sim::Simulator::classify (reqs.back().data(), reqs.back().size()), sim::RequestKind::EndOfUpdate);
+        expectWritten (mainIncluded, image0Before);
+        expectRestartedAndAdopted();
+    }
+
+    // Unplugged as soon as the fault's request has come.
+    void unplugOnceAsked (const sim::Fault& fault)
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return requestsOf (fault.kind) >= fault.nth; }, 30000));
+        bus.unplug (id);
+    }
+
     // Each image the file brings is in flash; the main firmware only when
     // the dates differ, and otherwise the short tail of image 2.
     void expectWritten (bool mainIncluded, const Bytes& image0Before)
@@ -151,20 +179,14 @@ protected:
 TEST_P (UpdateCaseTest, EndsAsTheControllerLeadsIt)
 {
     const UpdateCase& c = GetParam();
-    plug (c.deviceDate);
     sim::Fault fault;
-    if (*c.fault != '\0')
-    {
-        ASSERT_TRUE (parsedFault (c.fault, fault));
-        device.faults().add (fault);
-    }
+    ASSERT_NO_FATAL_FAILURE (plugWithFault (c, fault));
     open();
     const Bytes image0Before = flashRange (0, 0x090000);
     startAndConfirm();
     if (c.unplugAtFault)
     {
-        ASSERT_TRUE (pumpUntil ([&] { return requestsOf (fault.kind) >= fault.nth; }, 30000));
-        bus.unplug (id);
+        ASSERT_NO_FATAL_FAILURE (unplugOnceAsked (fault));
     }
     ASSERT_TRUE (pumpUntil ([this] { return threadEnded(); }, 60000)) << "status " << std::hex << status();
     EXPECT_EQ (status(), c.status) << std::hex << "0x" << status();
@@ -176,10 +198,7 @@ TEST_P (UpdateCaseTest, EndsAsTheControllerLeadsIt)
         EXPECT_EQ (indexOf (reqs, fault.kind, fault.nth), (long) reqs.size() - 1) << "requests went out after the end";
         return;
     }
-    ASSERT_FALSE (reqs.empty());
-    EXPECT_EQ (sim::Simulator::classify (reqs.back().data(), reqs.back().size()), sim::RequestKind::EndOfUpdate);
-    expectWritten (c.deviceDate != kFileDate, image0Before);
-    expectRestartedAndAdopted();
+    expectCompleted (reqs, c.deviceDate != kFileDate, image0Before);
 }
 
 INSTANTIATE_TEST_SUITE_P (InProcess, UpdateCaseTest, ::testing::ValuesIn (kCases),
