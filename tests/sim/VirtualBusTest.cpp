@@ -38,6 +38,22 @@ sim::Fault planned (const std::string& plan)
     return f;
 }
 
+UsbPlace placeAt (const std::string& devpath)
+{
+    UsbPlace place;
+    place.devpath = devpath;
+    return place;
+}
+
+// A device of another maker beside the controllers.
+UsbPlace keyboardAt (const std::string& devpath)
+{
+    UsbPlace keyboard = placeAt (devpath);
+    keyboard.vendorId = 0x046d;
+    keyboard.productId = 0xc31c;
+    return keyboard;
+}
+
 Bytes repeated (const Bytes& bytes, int times)
 {
     Bytes out;
@@ -183,15 +199,9 @@ TEST (VirtualBus, SecondControllerAndForeignDeviceAreListedBesideIt)
 {
     VirtualBus bus;
     Simulator first, second;
-    UsbPlace other;
-    other.devpath = "3";
-    UsbPlace keyboard;
-    keyboard.devpath = "4";
-    keyboard.vendorId = 0x046d;
-    keyboard.productId = 0xc31c;
     const int a = bus.plugController (first);
-    const int b = bus.plugController (second, other);
-    const int k = bus.plugForeign (keyboard);
+    const int b = bus.plugController (second, placeAt ("3"));
+    const int k = bus.plugForeign (keyboardAt ("4"));
 
     const auto listed = hostside::listHidraw();
     ASSERT_EQ (listed.size(), 3u);
@@ -380,6 +390,18 @@ void writeBlockThroughNode (hostside::Node& node, std::uint8_t cmd, std::uint32_
     ASSERT_EQ (askNode (node, frame ({ cmd, 0x05 })).at (1), 0x83);
     ASSERT_EQ (askNode (node, frame ({ cmd, 0x05 })), frame ({ cmd, 0x85 }));
 }
+
+// Both images in their places in flash, the old date stamp kept, five blocks
+// written and one restart, with nothing the controller would have refused.
+void expectImagesLanded (Simulator& s, const Bytes& image)
+{
+    EXPECT_TRUE (std::equal (image.begin(), image.begin() + 0x80000, s.flash().begin() + 0x90000));
+    EXPECT_TRUE (std::equal (image.begin() + 0x80000, image.end(), s.flash().begin() + 0x1D0000));
+    EXPECT_EQ (s.flashDate(), 0x20230101u) << "the date stamp lies beyond the first 4 KiB";
+    EXPECT_EQ (s.counters().blocksWritten, 5);
+    EXPECT_EQ (s.counters().restarts, 1);
+    EXPECT_TRUE (s.violations().empty());
+}
 } // namespace
 
 // Image 1 and the first 4 KiB of image 2, as when the date stamps are equal.
@@ -400,14 +422,7 @@ TEST (VirtualBus, UpdateThroughTheNodeLandsInFlashAndRestarts)
         ASSERT_TRUE (node.send (frame ({ 0xF0, 0x06 })));
         ASSERT_TRUE (bus.waitForPlugCount (id, 2, kWait));
     }
-    bus.withSimulator (id, [&] (Simulator& s) {
-        EXPECT_TRUE (std::equal (image.begin(), image.begin() + 0x80000, s.flash().begin() + 0x90000));
-        EXPECT_TRUE (std::equal (image.begin() + 0x80000, image.end(), s.flash().begin() + 0x1D0000));
-        EXPECT_EQ (s.flashDate(), 0x20230101u) << "the date stamp lies beyond the first 4 KiB";
-        EXPECT_EQ (s.counters().blocksWritten, 5);
-        EXPECT_EQ (s.counters().restarts, 1);
-        EXPECT_TRUE (s.violations().empty());
-    });
+    bus.withSimulator (id, [&] (Simulator& s) { expectImagesLanded (s, image); });
     hostside::Node node (bus.nodePath (id));
     EXPECT_EQ (askNode (node, frame ({ 0xF0, 0x01 })), frame ({ 0xF0, 0x82, 0x20, 0x23, 0x01, 0x01, 0, '1', '.', '1', '0' }));
 }
