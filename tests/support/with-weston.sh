@@ -38,7 +38,7 @@ until xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$
 done
 # The keyboard's presses go to the compositor's window, as a real
 # keyboard's go to the compositor.
-output=$(xdotool search --sync --class "Weston Compositor" | head -n1)
+output=$(timeout 20 xdotool search --sync --class "Weston Compositor" | head -n1)
 xdotool windowfocus --sync "$output" || { echo "with-weston: no focus for weston's window" >&2; stop; exit 1; }
 
 echo "with-weston: Xwayland on $xwayland, weston nested on $DISPLAY" >&2
