@@ -74,7 +74,7 @@ UpdateRun measureUpdate (MainComponent& mc, MainComponentProbe& probe, sim::Virt
     return run;
 }
 
-UpdateRun timedUpdate (sim::VirtualBus& bus, sim::Simulator& device, int id)
+UpdateRun timedUpdate (sim::VirtualBus& bus, int id)
 {
     TempDir folder;
     const auto image = validUpdBytes (5);
@@ -85,7 +85,6 @@ UpdateRun timedUpdate (sim::VirtualBus& bus, sim::Simulator& device, int id)
     probe.setUpdFileDirectory (folder.dir());
     probe.pressMainButton();
     pumpUntil ([&] { return probe.status().load() != UPD_IDLE; }, 30000);
-    (void) device;
     return measureUpdate (mc, probe, bus, id);
 }
 
@@ -120,7 +119,7 @@ int main()
     const int id = bus.plugController (device);
     const int echoId = bus.plugController (echo, { 1, "5" });
 
-    const auto run = timedUpdate (bus, device, id);
+    const auto run = timedUpdate (bus, id);
     const double bareUs = bareRoundTripUs (bus.nodePath (echoId), 2000);
     printFigures (run, bareUs);
     return run.complete ? 0 : 1;

@@ -44,6 +44,9 @@ start_app() {
     done
 }
 
+# The window's size as the display has it, WIDTHxHEIGHT.
+window_size() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p'; }
+
 # Waits until the control row's pixel is (or is not) the window's grey.
 wait_row() {
     want="$1"; tries=$(( $2 * 10 ))

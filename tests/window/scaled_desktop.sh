@@ -14,7 +14,7 @@ if [ "${1:-}" = "--drive" ]; then
     DRIVE_SCALE=200
     . "$TOOLS/drive-window.sh"
     start_app "$2"
-    size=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
+    size=$(window_size)
     [ "$size" = "$3" ] || drive_fail "scaled window is $size, not $3"
     walk_to_transfer
     finish_update
@@ -35,7 +35,7 @@ cp "$APP" "$DIR/"
 # the language screen leads to the not-connected error screen.
 . "$TOOLS/drive-window.sh"
 start_app "$DIR/QDXVemo4UpdateProgram"
-plain=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
+plain=$(window_size)
 press_return
 wait_icon 20 || drive_fail "unscaled: no error screen without a controller"
 press_return

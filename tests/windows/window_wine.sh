@@ -124,8 +124,6 @@ whole_update() {
     [ "$app_rc" -eq 0 ] || drive_fail "$1: exit status $app_rc"
 }
 
-window_size() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p'; }
-
 not_connected_screen() {
     start "$2"
     wait_row covered 30 || drive_fail "$1: no language screen"
