@@ -22,17 +22,20 @@ if [ -z "${QDX_WM_DISPLAY:-}" ]; then
     rm -f "$QDX_WM_FAILED"
     exit 1
 fi
-command -v openbox >/dev/null 2>&1 || { echo "with-wm: openbox is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+# QDX_WM names another window manager to try a test under (a command line,
+# e.g. "xfwm4" or "metacity --replace"); openbox is the one the suite uses.
+WM=${QDX_WM:-openbox --sm-disable}
+command -v ${WM%% *} >/dev/null 2>&1 || { echo "with-wm: ${WM%% *} is missing (tools/install-deps.sh installs openbox)" >&2; exit 1; }
 
 wm_log=$(mktemp)
-openbox --sm-disable >"$wm_log" 2>&1 &
+$WM >"$wm_log" 2>&1 &
 wm=$!
 # Ready once it has claimed the screen: the root window then names its check window.
 tries=300
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
     tries=$((tries - 1))
     if [ "$tries" -le 0 ] || ! kill -0 "$wm" 2>/dev/null; then
-        echo "with-wm: openbox did not start on display $DISPLAY:" >&2
+        echo "with-wm: ${WM%% *} did not start on display $DISPLAY:" >&2
         sed 's/^/  /' "$wm_log" >&2
         kill "$wm" 2>/dev/null
         rm -f "$wm_log"
