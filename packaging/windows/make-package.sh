@@ -58,8 +58,26 @@ stage() {
     for licence in "$SRC"/lang/fonts/*-LICENSE.txt; do
         crlf "$licence" "$DIR/font-licences/$(basename "$licence")"
     done
+    third_party_licences
     # Signed before they are zipped or packed into the installer.
     for exe in $PROGRAMS; do sh "$HERE/sign.sh" "$DIR/$(basename "$exe")"; done
+}
+
+# The programs are linked statically (cmake/Windows.cmake), so they carry
+# the notices of every library linked in: JUCE, zlib, the mingw-w64 runtime
+# with winpthreads (Debian's copyright files of the packages they come from)
+# and libpng and libjpeg-turbo (those of the source packages built for the
+# target). The GCC runtimes need none (their runtime library exception).
+third_party_licences() {
+    mkdir -p "$DIR/third-party-licences"
+    deps=$(nsh_define QDX_DEPS_LICENCES)
+    for pair in JUCE=/usr/share/doc/juce-modules-source/copyright \
+                zlib=/usr/share/doc/libz-mingw-w64/copyright \
+                mingw-w64-runtime=/usr/share/doc/mingw-w64-x86-64-dev/copyright \
+                libpng="$deps/libpng1.6.txt" libjpeg-turbo="$deps/libjpeg-turbo.txt"; do
+        [ -f "${pair#*=}" ] || die "${pair#*=} is missing: the notice of ${pair%%=*}, which the programs link in"
+        crlf "${pair#*=}" "$DIR/third-party-licences/${pair%%=*}.txt"
+    done
 }
 
 # The staged files as NSIS macros, installed and removed by name: the
@@ -109,7 +127,7 @@ DIR="$OUT/stage/$NAME"
 SETUP="$NAME-setup.exe"
 rm -f "$OUT/$NAME.zip" "$OUT/$NAME.zip.sha256" "$OUT/$SETUP" "$OUT/$SETUP.sha256"
 
-take_update_file "make windows-package" "$UPDFILE_TOOL"
+take_update_file "make windows-package" "${UPDFILE_TOOL:-}"
 stage
 (cd "$OUT/stage" && zip -q -X -r -9 "$OUT/$NAME.zip" "$NAME") || die "zip failed"
 installer

@@ -27,8 +27,13 @@ $NAME/font-licences/NotoSansCJK-LICENSE.txt
 $NAME/qdxvemo4-update.exe
 $NAME/qdxvemo4-updfile.exe
 $NAME/qdxvemo4__v123.bin
+$NAME/third-party-licences/JUCE.txt
+$NAME/third-party-licences/libjpeg-turbo.txt
+$NAME/third-party-licences/libpng.txt
+$NAME/third-party-licences/mingw-w64-runtime.txt
+$NAME/third-party-licences/zlib.txt
 LIST
-if cmp -s "$WORK/listed" "$WORK/expected"; then pass "the zip holds its folder's nine files, nothing else"
+if cmp -s "$WORK/listed" "$WORK/expected"; then pass "the zip holds its folder's files, nothing else"
 else fail "the zip's files differ from the expected ones:"; diff "$WORK/expected" "$WORK/listed"; fi
 
 unzip -q "$ZIP" -d "$WORK/unpacked" || die "unzip"
@@ -52,6 +57,17 @@ check "LICENSE.txt is the GPL-3.0 of LICENSE, CRLF" crlf_copy_of "$GOT/LICENSE.t
 for licence in "$SRC"/lang/fonts/*-LICENSE.txt; do
     name=$(basename "$licence")
     check "font-licences/$name, CRLF" crlf_copy_of "$GOT/font-licences/$name" "$licence"
+done
+# Each linked-in library's notice keeps its copyright lines (the ISC, BSD
+# and IJG terms ask for them in every binary copy), in CRLF.
+crlf_notice_naming() {  # crlf_notice_naming FILE TEXT
+    lines=$(wc -l <"$1")
+    grep -qF "$2" "$1" && [ "$(grep -c "$(printf '\r')\$" "$1")" -eq "$lines" ]
+}
+for pair in JUCE="Raw Material Software" zlib="Jean-loup Gailly" mingw-w64-runtime=winpthreads \
+            libpng="Glenn Randers-Pehrson" libjpeg-turbo="Independent JPEG Group"; do
+    check "third-party-licences/${pair%%=*}.txt names ${pair#*=}, CRLF" \
+        crlf_notice_naming "$GOT/third-party-licences/${pair%%=*}.txt" "${pair#*=}"
 done
 check "README.txt says where the installer puts the programs" \
     grep -qF 'C:\Program Files\QDX-Vemo4 Updater\' "$GOT/README.txt"

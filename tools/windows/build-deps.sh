@@ -91,9 +91,12 @@ build_source_package() {  # build_source_package PACKAGE [CMAKE_ARGS...]
 }
 
 # JUCE's JPEG loader defines JPEG_INTERNALS, so jpeglib.h wants jpegint.h,
-# which libjpeg-turbo does not install.
+# which libjpeg-turbo does not install. The package's copyright notice goes
+# beside the library, since the programs that link it in must carry it.
 after_install() {  # after_install PACKAGE
     if [ "$1" = libjpeg-turbo ]; then cp "$DEPS/src/libjpeg-turbo/jpegint.h" "$PREFIX/include/"; fi
+    mkdir -p "$PREFIX/share/licenses"
+    cp "$DEPS/src/$1/debian/copyright" "$PREFIX/share/licenses/$1.txt"
 }
 
 build_googletest() {
