@@ -822,11 +822,33 @@ TEST_F (UpdateToolTest, AllOnATerminalAsksOnceDrawsALineEachAndCtrlCOnceWarns)
 }
 
 // A second Ctrl-C within 5 s stops every controller's transfer, as closing
-// the window does: none gets the end-of-update request.
-TEST_F (UpdateToolTest, CtrlCTwiceDuringAllStopsEveryController)
+// the window does: none gets the end-of-update request. Whether the question
+// was skipped (--yes) or answered on the terminal: each controller's own
+// process then reads its next order afresh, and must still hear the stop.
+struct SecondCtrlCCase
+{
+    const char* name;
+    std::vector<std::string> args;
+    ToolProcess::Mode mode;
+    const char* answer; // typed at the question, when there is one
+};
+
+void PrintTo (const SecondCtrlCCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CtrlCTwiceDuringAll : public UpdateToolTest, public testing::WithParamInterface<SecondCtrlCCase> {};
+
+TEST_P (CtrlCTwiceDuringAll, StopsEveryController)
 {
     const int ids[] = { plug ("2", 0x20250101, "1.00", {}, 3), plug ("3", 0x20250101, "1.00", {}, 3) };
-    ToolProcess p (toolWithFile ({ "--all", "--yes", "--json" }));
+    ToolProcess p (toolWithFile (GetParam().args), GetParam().mode);
+    if (*GetParam().answer != '\0')
+    {
+        ASSERT_TRUE (p.waitForError ("Update these 2 controllers? [y/N]", 30000)) << p.out() << p.err();
+        p.type (GetParam().answer);
+    }
     for (const char* location : { "1-2", "1-3" })
         ASSERT_TRUE (p.waitForOutput (std::string ("\"location\": \"") + location + "\", \"image\": 0, \"block\": 2", kRunMs))
             << p.out() << p.err();
@@ -834,13 +856,15 @@ TEST_F (UpdateToolTest, CtrlCTwiceDuringAllStopsEveryController)
     ASSERT_TRUE (p.waitForError ("Press Ctrl-C again within 5 seconds", 5000)) << p.err();
     p.interrupt();
     ASSERT_EQ (p.wait (kRunMs), 130) << p.out() << p.err();
-    const auto results = events (jsonLines (p.out()), "result");
-    ASSERT_EQ (results.size(), 2u) << p.out();
-    for (const auto& r : results)
-        EXPECT_EQ (str (r["outcome"]), "interrupted");
+    EXPECT_TRUE (p.waitForOutputCount ("\"outcome\": \"interrupted\"", 2, 1000)) << p.out();
     for (int id : ids)
     {
         EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), 0);
         EXPECT_EQ (counters (id).restarts, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (UpdateToolTest, CtrlCTwiceDuringAll,
+    testing::Values (SecondCtrlCCase { "Unasked", { "--all", "--yes", "--json" }, ToolProcess::Mode::Pipes, "" },
+                     SecondCtrlCCase { "AnsweredOnTheTerminal", { "--all", "--json" }, ToolProcess::Mode::Terminal, "y\n" }),
+    [] (const testing::TestParamInfo<SecondCtrlCCase>& info) { return std::string (info.param.name); });

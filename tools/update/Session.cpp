@@ -59,7 +59,11 @@ void Session::takeOrders()
     if (m_orders == nullptr || ! m_orders->arrived())
         return;
     const std::string order = m_orders->text();
-    m_orders = order.empty() ? nullptr : std::make_unique<TypedLine>();
+    // One reader of standard input at a time: the finished one lets go of it
+    // (on Linux, of the descriptor's callback) before the next takes it.
+    m_orders.reset();
+    if (! order.empty())
+        m_orders = std::make_unique<TypedLine>();
     if (order == "stop")
         stopNow();
     else if (order.empty())
