@@ -11,7 +11,7 @@
 // hid.dll and cfgmgr32). Nothing above this header knows which one runs.
 //
 // What a backend must do, whatever the system (a new platform is one more
-// folder under hid/ that defines hidSystemPlatform() and hidAccessHint()):
+// folder under hid/ that defines hidSystemPlatform() and hidAccessHint(HidResult)):
 //  - Define its own HidManager and HidDevice records. Device references are
 //    borrowed pointers to records the backend keeps alive while the system
 //    lists the device and while any HidDeviceSet holds them; the same device
@@ -153,9 +153,10 @@ const HidPlatform& hidPlatform();
 // The system's backend itself (defined in the platform's folder).
 const HidPlatform& hidSystemPlatform();
 
-// What gives a user access to the controller on this system, for the
-// message that names a refused device (defined in the platform's folder).
-const char* hidAccessHint();
+// What the user can do about a controller the system refused to open (the
+// backend's translation of the refusal), for the message that names it
+// (defined in the platform's folder).
+const char* hidAccessHint (HidResult refusal);
 
 // Puts another table in place of the backend (null restores it), so that a
 // test can make one operation fail as the system would, or plug in a device

@@ -26,7 +26,7 @@ HidResult openForReports (HidDeviceRef device)
     if (result == kHidSuccess)
         return result;
     std::fprintf (stderr, "HidUtil: cannot open the controller's node %s: %s. %s\n",
-                  hidPlatform().getNodePath (device), hidResultText (result), hidAccessHint());
+                  hidPlatform().getNodePath (device), hidResultText (result), hidAccessHint (result));
     return result;
 }
 } // namespace

@@ -26,7 +26,11 @@ HidResult hidResultFromErrno (int err)
     }
 }
 
-const char* hidAccessHint()
+// A busy node is held by another program (most often our own lock: another
+// updater has it), whatever the rights.
+const char* hidAccessHint (HidResult refusal)
 {
+    if (refusal == kHidErrorBusy)
+        return "Another program holds it (another updater window or qdxvemo4-update): let it end, then try again.";
     return "The udev rule packaging/70-qdxvemo4.rules grants the desktop user access to it.";
 }

@@ -33,7 +33,9 @@ HidResult hidResultFromWinError (DWORD error)
     }
 }
 
-const char* hidAccessHint()
+// Both refusals mean another program has the controller: Windows gives
+// every user access to a HID device.
+const char* hidAccessHint (HidResult)
 {
     return "Close any other program that uses the controller (another updater window or "
            "qdxvemo4-update), or unplug the controller and plug it in again.";

@@ -62,7 +62,8 @@ class RefusedNodeTest : public AccessTest, public ::testing::WithParamInterface<
 
 // Without the udev rule (EACCES) or while another program holds the node
 // (EBUSY): 0xE22, no thread, nothing sent, and the standard-error line says
-// which node, why, and which rule grants access.
+// which node, why, and what to do: install the rule that grants access, or
+// let the other program end.
 TEST_P (RefusedNodeTest, MainButtonReportsNoAccess)
 {
     gRefusal = GetParam();
@@ -77,9 +78,11 @@ TEST_P (RefusedNodeTest, MainButtonReportsNoAccess)
     EXPECT_EQ (status(), ERR_NO_ACCESS);
     EXPECT_TRUE (threadEnded()) << "the update thread never starts";
     EXPECT_TRUE (requests().empty());
+    const std::string advice = GetParam() == EACCES
+                                   ? "The udev rule packaging/70-qdxvemo4.rules grants the desktop user access to it."
+                                   : "Another program holds it (another updater window or qdxvemo4-update): let it end, then try again.";
     const std::string line = "HidUtil: cannot open the controller's node " + bus.nodePath (deviceId) + ": "
-                             + hidResultText (hidResultFromErrno (GetParam()))
-                             + ". The udev rule packaging/70-qdxvemo4.rules grants the desktop user access to it.\n";
+                             + hidResultText (hidResultFromErrno (GetParam())) + ". " + advice + "\n";
     EXPECT_EQ (err, line);
 }
 

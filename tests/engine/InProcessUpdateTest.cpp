@@ -241,20 +241,26 @@ TEST_F (InProcessUpdateTest, UnpluggedWhileWaitingForTheUser)
 
 // How the system refuses to open a controller that is there, as its backend
 // translates the refusal: the user may not use it, or another program holds
-// it without sharing.
+// it without sharing; and what the standard-error line tells the user to do.
 struct Refusal
 {
     const char* name;
     HidResult result;
+    const char* advice;
 };
 
 void PrintTo (const Refusal& r, std::ostream* os) { *os << r.name; }
 
 #ifdef _WIN32
-const Refusal kRefusals[] = { { "AccessDenied", hidResultFromWinError (ERROR_ACCESS_DENIED) },
-                              { "SharingViolation", hidResultFromWinError (ERROR_SHARING_VIOLATION) } };
+const Refusal kRefusals[] = {
+    { "AccessDenied", hidResultFromWinError (ERROR_ACCESS_DENIED), "Close any other program that uses the controller" },
+    { "SharingViolation", hidResultFromWinError (ERROR_SHARING_VIOLATION), "Close any other program that uses the controller" },
+};
 #else
-const Refusal kRefusals[] = { { "EACCES", hidResultFromErrno (EACCES) }, { "EBUSY", hidResultFromErrno (EBUSY) } };
+const Refusal kRefusals[] = {
+    { "EACCES", hidResultFromErrno (EACCES), "The udev rule packaging/70-qdxvemo4.rules grants the desktop user access" },
+    { "EBUSY", hidResultFromErrno (EBUSY), "Another program holds it (another updater window or qdxvemo4-update)" },
+};
 #endif
 
 // The in-process bus with an open that fails as the system would while a
@@ -297,7 +303,7 @@ TEST_P (RefusedOpenTest, MainButtonReportsNoAccessUntilPluggedInAgain)
     EXPECT_EQ (status(), ERR_NO_ACCESS) << std::hex << status();
     EXPECT_TRUE (threadEnded());
     EXPECT_TRUE (requests().empty());
-    EXPECT_NE (err.find (std::string (": ") + hidResultText (GetParam().result) + ". " + hidAccessHint()), std::string::npos) << err;
+    EXPECT_NE (err.find (std::string (": ") + hidResultText (GetParam().result) + ". " + GetParam().advice), std::string::npos) << err;
 
     gRefusal = kHidSuccess;
     bus.unplug (id);
