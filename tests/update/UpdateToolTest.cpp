@@ -736,6 +736,21 @@ TEST_F (UpdateToolTest, AllUpdatesEachControllerAndTheFirstFailureGivesTheStatus
     EXPECT_LT (firstAt (all, "progress", "1-5"), firstAt (all, "result", "1-2")) << "the controllers were updated side by side";
 }
 
+// With nothing attached, --all ends as it does with controllers: on its
+// summary, which carries the status, after the result that says why.
+TEST_F (UpdateToolTest, AllWithoutAControllerStillEndsOnItsSummary)
+{
+    ToolProcess p (toolWithFile ({ "--all", "--yes", "--json" }));
+    ASSERT_EQ (p.wait (kRunMs), 33) << p.out() << p.err();
+    const auto all = jsonLines (p.out());
+    ASSERT_EQ (all.size(), 2u) << p.out();
+    EXPECT_EQ (str (all[0]["event"]), "result");
+    EXPECT_EQ (str (all[0]["error_id"]), "0x0E21");
+    EXPECT_EQ (str (all[1]["event"]), "summary");
+    EXPECT_EQ ((int) all[1]["exit_status"], 33);
+    EXPECT_EQ (all[1]["controllers"].size(), 0);
+}
+
 // A worker's standard error comes through the command, named by its
 // controller, so that it lands above the progress lines and not in them: the
 // device link's word on a node that only root may open, while another

@@ -141,8 +141,10 @@ int Fleet::all()
     const auto attached = HidUtil::attachedControllers (kQdxVemo4DeviceType);
     if (attached.empty())
     {
+        // The summary too: a script reads the command's end from it.
         const Result none = noControllerAttached();
         m_report.result (none);
+        show ([&] { m_report.summary ({}, none.exitStatus); });
         return none.exitStatus;
     }
     for (const auto& controller : attached)
