@@ -39,7 +39,7 @@ using namespace sim::umockdev;
 }
 } // namespace
 
-ToolProcess::ToolProcess (const std::vector<std::string>& argv, Mode mode)
+ToolProcess::ToolProcess (const std::vector<std::string>& argv, Mode mode, int columns)
 {
     std::vector<char*> args;
     for (const auto& a : argv)
@@ -50,7 +50,8 @@ ToolProcess::ToolProcess (const std::vector<std::string>& argv, Mode mode)
     int outPipe[2] = { -1, -1 }, errPipe[2], terminal = -1;
     if (null < 0 || pipe2 (errPipe, O_CLOEXEC) != 0)
         return;
-    if (mode == Mode::Terminal ? openpty (&m_outFd, &terminal, nullptr, nullptr, nullptr) != 0
+    const winsize size { 24, (unsigned short) columns, 0, 0 };
+    if (mode == Mode::Terminal ? openpty (&m_outFd, &terminal, nullptr, nullptr, columns > 0 ? &size : nullptr) != 0
                                : pipe2 (outPipe, O_CLOEXEC) != 0)
         return;
     if (mode == Mode::Terminal)

@@ -16,7 +16,8 @@ class ToolProcess
 public:
     enum class Mode { Pipes, Terminal };
 
-    ToolProcess (const std::vector<std::string>& argv, Mode mode = Mode::Pipes);
+    // columns: the terminal's width (0: none set, as a pseudo-terminal starts).
+    ToolProcess (const std::vector<std::string>& argv, Mode mode = Mode::Pipes, int columns = 0);
     ~ToolProcess(); // kills the child if it still runs
 
     // Waits until the output so far (standard output, or the terminal's)

@@ -11,6 +11,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -833,6 +834,56 @@ TEST_F (UpdateToolTest, AllOnATerminalAsksOnceDrawsALineEachAndCtrlCOnceWarns)
     {
         EXPECT_EQ (count (id, sim::RequestKind::UpdateStart), 1);
         EXPECT_EQ (counters (id).restarts, 1);
+    }
+}
+
+// What a terminal shows of its output, row by row: split where the cursor
+// goes back to the line's start or to a new line, the control sequences
+// (cursor up, erase) left out.
+namespace
+{
+std::vector<std::string> shownRows (const std::string& out)
+{
+    std::vector<std::string> rows (1);
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        if (out[i] == '\033' && i + 1 < out.size() && out[i + 1] == '[')
+            for (i += 2; i < out.size() && ! std::isalpha ((unsigned char) out[i]);)
+                ++i;
+        else if (out[i] == '\r' || out[i] == '\n')
+            rows.emplace_back();
+        else
+            rows.back() += out[i];
+    }
+    return rows;
+}
+} // namespace
+
+// A terminal narrower than a progress line: each is cut short of its width,
+// so that redrawing in place never meets a line the terminal wrapped, for one
+// controller's bar as for --all's line each.
+TEST_F (UpdateToolTest, ProgressLinesFitANarrowTerminal)
+{
+    constexpr int kColumns = 40;
+    const std::vector<std::string> runs[] = { { "--yes" }, { "--all", "--yes" } };
+    for (const auto& args : runs)
+    {
+        SCOPED_TRACE (args.front());
+        std::vector<int> ids { plug (std::to_string (2 + sims.size())) };
+        if (args.front() == "--all")
+            ids.push_back (plug (std::to_string (2 + sims.size())));
+        ToolProcess p (toolWithFile (args), ToolProcess::Mode::Terminal, kColumns);
+        ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+        size_t progressRows = 0;
+        for (const auto& row : shownRows (p.out()))
+            if (row.find ("] ") != std::string::npos && row.find ('%') != std::string::npos)
+            {
+                ++progressRows;
+                EXPECT_LT (row.size(), (size_t) kColumns) << row;
+            }
+        EXPECT_GT (progressRows, 0u) << p.out();
+        for (int id : ids)
+            bus.unplug (id);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ProgressBoard.h"
 
+#include "Terminal.h"
+
 #include "hid/HidLocation.h"
 
 #include <algorithm>
@@ -12,12 +14,10 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds (100);
 std::string rowText (const Progress& p)
 {
     const int filled = std::clamp ((int) (p.fraction * kBarWidth), 0, kBarWidth);
-    const int s = (int) (p.secondsLeft + 0.5);
     char text[160];
     std::snprintf (text, sizeof text, "%-10s [%s%s] %3d%%  image %d  block %d/%d  %s left", p.location.c_str(),
                    std::string ((size_t) filled, '#').c_str(), std::string ((size_t) (kBarWidth - filled), '-').c_str(),
-                   (int) (p.fraction * 100.0), p.image, p.block, p.blocks,
-                   p.secondsLeft < 0 ? "--:--" : (std::to_string (s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string (s % 60)).c_str());
+                   (int) (p.fraction * 100.0), p.image, p.block, p.blocks, durationText (p.secondsLeft).c_str());
     return text;
 }
 } // namespace
@@ -54,10 +54,13 @@ void ProgressBoard::hide()
     std::fflush (m_out);
 }
 
+// Each line one row of the terminal, however wide it is now, so that hide()
+// goes up exactly the rows drawn.
 void ProgressBoard::show()
 {
+    const int columns = terminal::outputColumns();
     for (const Row& r : m_rows)
-        std::fprintf (m_out, "%s\033[K\n", r.text.c_str());
+        std::fprintf (m_out, "%s\033[K\n", fitToColumns (r.text, columns).c_str());
     m_drawn = (int) m_rows.size();
     m_lastDraw = std::chrono::steady_clock::now();
     std::fflush (m_out);

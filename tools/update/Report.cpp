@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "Terminal.h"
+
 #include "engine/UpdStatus.h"
 #include "updfile/UpdFileFormat.h"
 
@@ -29,8 +31,9 @@ std::string firmwareText (const Firmware& f)
 {
     return f.known ? f.version + " (" + updfile::dateStampText (f.date) + ")" : "unknown";
 }
+} // namespace
 
-std::string duration (double seconds)
+std::string durationText (double seconds)
 {
     if (seconds < 0)
         return "--:--";
@@ -39,7 +42,13 @@ std::string duration (double seconds)
     std::snprintf (text, sizeof text, "%d:%02d", s / 60, s % 60);
     return text;
 }
-} // namespace
+
+std::string fitToColumns (const std::string& line, int columns)
+{
+    if (columns <= 0 || (int) line.size() < columns)
+        return line;
+    return line.substr (0, (size_t) columns - 1);
+}
 
 Report::Report (Style style, std::FILE* out) : m_style (style), m_out (out) {}
 
@@ -108,7 +117,7 @@ void Report::progress (const Progress& p)
     if (json())
         return progressJson (p);
     std::fprintf (m_out, "%s  %3d%%  %s  %s left\n", p.location.c_str(), (int) (p.fraction * 100.0), where.c_str(),
-                  duration (p.secondsLeft).c_str());
+                  durationText (p.secondsLeft).c_str());
     std::fflush (m_out);
 }
 
@@ -116,9 +125,11 @@ void Report::progress (const Progress& p)
 void Report::progressBar (const Progress& p, const std::string& where)
 {
     const int filled = (int) (p.fraction * 30.0);
-    std::fprintf (m_out, "\r[%s%s] %3d%%  %s  %s left\033[K", std::string ((size_t) filled, '#').c_str(),
-                  std::string ((size_t) (30 - filled), '-').c_str(), (int) (p.fraction * 100.0), where.c_str(),
-                  duration (p.secondsLeft).c_str());
+    char line[160];
+    std::snprintf (line, sizeof line, "[%s%s] %3d%%  %s  %s left", std::string ((size_t) filled, '#').c_str(),
+                   std::string ((size_t) (30 - filled), '-').c_str(), (int) (p.fraction * 100.0), where.c_str(),
+                   durationText (p.secondsLeft).c_str());
+    std::fprintf (m_out, "\r%s\033[K", fitToColumns (line, terminal::outputColumns()).c_str());
     std::fflush (m_out);
     m_barShown = true;
 }

@@ -41,6 +41,13 @@ struct Result
     std::string detail;
 };
 
+// The time left as m:ss, "--:--" while unknown.
+std::string durationText (double seconds);
+
+// A line redrawn in place, cut short of the terminal's width (0: unknown):
+// a line the terminal wrapped would leave its first rows behind at each redraw.
+std::string fitToColumns (const std::string& line, int columns);
+
 class Report
 {
 public:

@@ -24,6 +24,10 @@ const char* goneTerminalWarning();
 // A terminal that shows the progress bar: it understands the carriage return
 // and the clear-to-end-of-line sequence.
 bool outputIsTerminal();
+
+// The output terminal's width in characters now (it may change between two
+// calls), 0 when it is not known.
+int outputColumns();
 }
 
 // One line typed on standard input ("Update? [y/N]"), taken as the message

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace terminal
@@ -33,6 +34,12 @@ const char* goneTerminalWarning()
 bool outputIsTerminal()
 {
     return isatty (STDOUT_FILENO);
+}
+
+int outputColumns()
+{
+    winsize size {};
+    return ioctl (STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 } // namespace terminal
 

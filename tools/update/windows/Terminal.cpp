@@ -26,8 +26,6 @@ bool inputIsTerminal()
     return _isatty (_fileno (stdin)) && GetConsoleMode (GetStdHandle (STD_INPUT_HANDLE), &mode);
 }
 
-// Windows 10 consoles interpret the progress bar's sequences once asked to;
-// a console that refuses gets plain lines.
 // Windows ends a console program a few seconds after its console is closed,
 // whatever it does: an update under way is cut off, and only running it
 // again finishes the controller.
@@ -37,12 +35,23 @@ const char* goneTerminalWarning()
            "run the update again to finish the controller";
 }
 
+// Windows 10 consoles interpret the progress bar's sequences once asked to;
+// a console that refuses gets plain lines.
 bool outputIsTerminal()
 {
     const HANDLE out = GetStdHandle (STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     return _isatty (_fileno (stdout)) && GetConsoleMode (out, &mode)
         && SetConsoleMode (out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+// The window's width, not the buffer's, which may be far wider.
+int outputColumns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (! GetConsoleScreenBufferInfo (GetStdHandle (STD_OUTPUT_HANDLE), &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
 }
 } // namespace terminal
 
