@@ -21,6 +21,7 @@ check "a SHA-256 checksum comes with the tarball" \
 tar tzf "$TARBALL" | sed 's#/$##' | grep -vx "$TOP" | sort >"$WORK/listed"
 sort >"$WORK/expected" <<LIST
 $TOP/70-qdxvemo4.rules
+$TOP/LICENSE.txt
 $TOP/QDXVemo4UpdateProgram
 $TOP/README.txt
 $TOP/font-licences
@@ -30,6 +31,8 @@ $TOP/font-licences/NotoSansCJK-LICENSE.txt
 $TOP/install-udev-rule.sh
 $TOP/qdxvemo4-update
 $TOP/qdxvemo4-updfile
+$TOP/third-party-licences
+$TOP/third-party-licences/JUCE.txt
 LIST
 check "the tarball holds one folder with exactly the shipped files" cmp -s "$WORK/listed" "$WORK/expected"
 diff "$WORK/expected" "$WORK/listed" >&2
@@ -40,6 +43,8 @@ B="$WORK/unpacked/$TOP"
 for f in QDXVemo4UpdateProgram qdxvemo4-updfile qdxvemo4-update install-udev-rule.sh; do
     check "$f is executable in the bundle" test -x "$B/$f"
 done
+check "the bundle's LICENSE.txt is the programs' GPL" cmp -s "$B/LICENSE.txt" "$SRC/LICENSE"
+check "the bundle carries JUCE's copyright notice" grep -q "Raw Material Software" "$B/third-party-licences/JUCE.txt"
 check "the bundled rule is the one generated for the build" \
     cmp -s "$B/70-qdxvemo4.rules" "$BUILD/packaging/70-qdxvemo4.rules"
 for f in QDXVemo4UpdateProgram qdxvemo4-updfile qdxvemo4-update; do
