@@ -7,7 +7,6 @@
 namespace
 {
 constexpr std::uint32_t kOlderDate = 0x20250101;
-constexpr std::uint32_t kFileDate = 0x20261212;
 constexpr std::uint32_t kDateOutOfRange = 0x21000101;
 // Longest honest run: a few hundred ms of exchanges, busy polls of 100 ms and
 // small delays. Longer means the engine hangs.
@@ -47,7 +46,7 @@ void EngineRig::plugWith (const fuzzplan::EnginePlan& plan)
     m_bus.withSimulator (m_id, [&plan] (sim::Simulator& s) {
         s = sim::Simulator();
         const auto& d = plan.device;
-        s.setDateAndVersion (d.dateOutOfRange ? kDateOutOfRange : d.sameDate ? kFileDate : kOlderDate, d.version);
+        s.setDateAndVersion (d.dateOutOfRange ? kDateOutOfRange : d.sameDate ? kValidFileDate : kOlderDate, d.version);
         s.setBusyPolls (d.busyPolls);
         for (const auto& f : plan.faults)
             s.faults().add (f);

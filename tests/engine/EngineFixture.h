@@ -20,8 +20,6 @@
 class EngineTest : public ::testing::Test
 {
 protected:
-    static constexpr std::uint32_t kFileDate = 0x20261212;
-
     sim::Simulator device; // outlives the bus that serves it
     sim::VirtualBus bus;
     TempDir folder;

@@ -151,7 +151,7 @@ TEST_F (EngineTest, SilentDeviceTimesOut)
 
 TEST_F (EngineTest, ReportsBelowF0NeverReachTheEngine)
 {
-    plug (kFileDate);
+    plug (kValidFileDate);
     fault ("any#0:unsolicited=0x01"); // a stray report before every answer
     open();
     runUpdate();

@@ -49,7 +49,7 @@ class LongAnswerTest : public EngineTest, public ::testing::WithParamInterface<i
 
 TEST_P (LongAnswerTest, UpdateGoesByTheFirst64Bytes)
 {
-    plug (kFileDate);
+    plug (kValidFileDate);
     fault ("any#0:long=" + std::to_string (GetParam()));
     open();
     runUpdate();

@@ -25,7 +25,6 @@
 
 namespace
 {
-constexpr std::uint32_t kFileDate = 0x20261212;
 constexpr std::uint32_t kOlderDate = 0x20250101;
 
 // A controller on the in-process bus, an update file dated 2026-12-12 in a
@@ -115,8 +114,8 @@ void PrintTo (const UpdateCase& c, std::ostream* os) { *os << c.name; }
 
 const UpdateCase kCases[] = {
     { "WholeUpdate", kOlderDate, "", false, UPD_COMPLETE },
-    { "SameDateSkipsTheMainFirmware", kFileDate, "", false, UPD_COMPLETE },
-    { "LateAnswerIsWaitedFor", kFileDate, "status#2:delay=300", false, UPD_COMPLETE },
+    { "SameDateSkipsTheMainFirmware", kValidFileDate, "", false, UPD_COMPLETE },
+    { "LateAnswerIsWaitedFor", kValidFileDate, "status#2:delay=300", false, UPD_COMPLETE },
     { "RefusedChecksum", kOlderDate, "checksum#1:refuse=2", false, ERR_REFUSED_2 },
     { "LeavesBeforeABlock", kOlderDate, "block#3:leave-before", false, ERR_DEVICE_REMOVED },
     { "LeavesAfterAnswering", kOlderDate, "status#1:leave-after", false, ERR_DEVICE_REMOVED },
@@ -198,7 +197,7 @@ TEST_P (UpdateCaseTest, EndsAsTheControllerLeadsIt)
         EXPECT_EQ (indexOf (reqs, fault.kind, fault.nth), (long) reqs.size() - 1) << "requests went out after the end";
         return;
     }
-    expectCompleted (reqs, c.deviceDate != kFileDate, image0Before);
+    expectCompleted (reqs, c.deviceDate != kValidFileDate, image0Before);
 }
 
 INSTANTIATE_TEST_SUITE_P (InProcess, UpdateCaseTest, ::testing::ValuesIn (kCases),

@@ -79,7 +79,7 @@ TEST_F (EngineTest, FullUpdateWritesAllThreeImages)
 
 TEST_F (EngineTest, SameDateStampSkipsTheMainFirmware)
 {
-    plug (kFileDate, "1.10");
+    plug (kValidFileDate, "1.10");
     open();
     const Bytes image0Before = flashRange (0, 0x90000);
     start();
@@ -114,7 +114,7 @@ TEST_F (EngineTest, BlankDeviceVersionShowsAsZero)
 TEST_F (EngineTest, BusyBlocksArePolledAgain)
 {
     device.setBusyPolls (3);
-    plug (kFileDate);
+    plug (kValidFileDate);
     open();
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
     runUpdate();

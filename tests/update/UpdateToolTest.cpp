@@ -256,7 +256,7 @@ TEST_F (UpdateToolTest, ReturnRefusedIsToldOnce)
 // (images 1 and 2 only); so does the command, and the result is verified.
 TEST_F (UpdateToolTest, FileVersionAlreadyOnControllerStillUpdates)
 {
-    const int id = plug ("2", 0x20261212, "1.23");
+    const int id = plug ("2", kValidFileDate, "1.23");
     ToolProcess p (toolWithFile ({ "--yes" }));
     ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
     EXPECT_NE (p.out().find ("1-2: verified: firmware 1.23 (2026-12-12)"), std::string::npos) << p.out();
@@ -491,7 +491,7 @@ TEST_F (UpdateToolTest, WatchUpdatesControllersAsTheyComeAndSkipsUpToDate)
     // One controller after the other, each once the previous one's result is out.
     const int a = plug ("2");
     ASSERT_TRUE (p.waitForOutputCount ("\"result\"", 1, kRunMs)) << p.out() << p.err();
-    const int b = plug ("3", 0x20261212, "1.23");
+    const int b = plug ("3", kValidFileDate, "1.23");
     ASSERT_TRUE (p.waitForOutputCount ("\"result\"", 2, kRunMs)) << p.out() << p.err();
     // Ctrl-C during the third one's transfer: it is finished, then the watch ends.
     const int c = plug ("4", 0x20200101, "0.90", {}, 2);
@@ -578,7 +578,7 @@ TEST_F (UpdateToolTest, SignalDuringTransferOnceWarnsTwiceStops)
         EXPECT_EQ (str (results[0]["outcome"]), c.outcome);
         EXPECT_EQ (counters (id).restarts, c.restarts);
         EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), c.restarts);
-        EXPECT_EQ (flashDate (id) == 0x20261212, c.restarts == 1) << "the date stamp goes last, with image 2";
+        EXPECT_EQ (flashDate (id) == kValidFileDate, c.restarts == 1) << "the date stamp goes last, with image 2";
         if (bus.isPlugged (id))
             bus.unplug (id);
     }
@@ -598,7 +598,7 @@ TEST_F (UpdateToolTest, OutputReaderThatGoesAwayDoesNotCutTheUpdate)
     EXPECT_EQ (lines (p.out()).size(), 1u) << p.out();
     EXPECT_NE (p.err().find ("status 0"), std::string::npos) << p.err();
     EXPECT_EQ (counters (id).restarts, 1);
-    EXPECT_EQ (flashDate (id), 0x20261212u);
+    EXPECT_EQ (flashDate (id), kValidFileDate);
 }
 
 namespace

@@ -59,7 +59,7 @@ TEST (CheckUpdFile, ValidFileFillsTheImageTable)
 
     EXPECT_EQ (probe.status().load(), UPD_IDLE);
     EXPECT_EQ (probe.updFileValid(), 8);
-    EXPECT_EQ (probe.fileDate(), 0x20261212u);
+    EXPECT_EQ (probe.fileDate(), kValidFileDate);
     EXPECT_EQ (probe.fileVersion(), "1.23");
     const juce::int64 expected[3][4] = { { 0x90000, 0, 0, 0xF1 }, { 0x80000, 0x90000, 0x90000, 0xF2 }, { 0x10000, 0x1D0000, 0x1D0000, 0xF7 } };
     for (int i = 0; i < 3; ++i)

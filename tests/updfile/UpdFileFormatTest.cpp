@@ -61,7 +61,7 @@ TEST (ParseUpdFile, ValidFileGivesDateAndVersion)
 {
     const auto p = parse (validUpdBytes());
     EXPECT_EQ (p.code, 1);
-    EXPECT_EQ (p.date, 0x20261212u);
+    EXPECT_EQ (p.date, kValidFileDate);
     EXPECT_EQ (p.version, "1.23");
 }
 

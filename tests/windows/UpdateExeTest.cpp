@@ -116,7 +116,7 @@ TEST_F (UpdateExeTest, WholeUpdateIsVerifiedAndASecondCommandFindsTheControllerB
 // does, and the controller holds the file's images afterwards.
 TEST_F (UpdateExeTest, SameDateUpdateCompletes)
 {
-    const int id = plug ("2", 0x20261212);
+    const int id = plug ("2", kValidFileDate);
     ToolProcess run (updateCommand ({}));
     ASSERT_EQ (run.wait (kUpdateMs), 0) << run.out() << run.err();
     EXPECT_NE (resultLine (run.out()).find ("\"outcome\": \"verified\""), std::string::npos) << run.out();
