@@ -55,8 +55,11 @@ for size in 16 24 32 48 64 128 256; do
 done
 check "the metainfo passes appstreamcli validate --no-net" \
     appstreamcli validate --no-net "$P/share/metainfo/org.qdxvemo4.updater.metainfo.xml"
-check "the metainfo provides the controller's modalias for the configured vendor ID" \
-    grep -qF "<modalias>usb:v$(sed -n 's/.*idVendor}==\"\([0-9a-f]*\)\".*/\1/p' "$BUILD/packaging/70-qdxvemo4.rules" | tr a-f A-F)p01A0d*</modalias>" \
+rule_id() {  # rule_id idVendor|idProduct: the configured ID, as the generated rule holds it
+    sed -n "s/.*$1}==\"\([0-9a-f]*\)\".*/\1/p" "$BUILD/packaging/70-qdxvemo4.rules" | tr a-f A-F
+}
+check "the metainfo provides the controller's modalias for the configured vendor and product IDs" \
+    grep -qF "<modalias>usb:v$(rule_id idVendor)p$(rule_id idProduct)d*</modalias>" \
     "$P/share/metainfo/org.qdxvemo4.updater.metainfo.xml"
 
 DESKTOP="$P/share/applications/qdxvemo4-updater.desktop"

@@ -91,7 +91,7 @@ TEST (VirtualBus, ControllerIsEnumeratedWithTheAttributesOfAUsbHidDevice)
     EXPECT_EQ (d.devnode, "/dev/hidraw" + d.minor);
     EXPECT_EQ (d.major, "240");
     EXPECT_EQ (d.idVendor, hex4 (kMakerVendorId));
-    EXPECT_EQ (d.idProduct, "01a0");
+    EXPECT_EQ (d.idProduct, hex4 (kQdxVemo4ProductId));
     EXPECT_EQ (d.bcdDevice, "0213");
     EXPECT_EQ (d.busnum, "3");
     EXPECT_EQ (d.devpath, "1.4");
@@ -101,10 +101,11 @@ TEST (VirtualBus, ControllerIsEnumeratedWithTheAttributesOfAUsbHidDevice)
     EXPECT_EQ (d.speed, "12");
     EXPECT_EQ (d.interfaceType, "usb_interface");
     EXPECT_EQ (d.hidDriver, "hid-generic");
-    char hidId[32];
-    std::snprintf (hidId, sizeof hidId, "0003:%08X:000001A0", kMakerVendorId);
+    char hidId[32], hidName[32];
+    std::snprintf (hidId, sizeof hidId, "0003:%08X:%08X", kMakerVendorId, kQdxVemo4ProductId);
+    std::snprintf (hidName, sizeof hidName, "0003:%04X:%04X.", kMakerVendorId, kQdxVemo4ProductId);
     EXPECT_EQ (d.hidId, hidId);
-    EXPECT_EQ (d.hidName.substr (0, 15), "0003:" + [] { char t[16]; std::snprintf (t, sizeof t, "%04X:01A0.", kMakerVendorId); return std::string (t); }());
+    EXPECT_EQ (d.hidName.substr (0, 15), hidName);
     EXPECT_EQ (d.hidPhys, "usb-0000:00:14.0-1.4/input0");
     EXPECT_EQ (bus.usbSysPath (id).substr (bus.usbSysPath (id).rfind ('/')), "/3-1.4");
 }

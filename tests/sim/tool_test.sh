@@ -2,12 +2,13 @@
 # qdxvemo4-sim hosting sim_probe: enumeration and one exchange through the
 # faked kernel, faults, plugging in later, --expect, the exit statuses, and
 # --version (the tool's alone, the flash's after "run").
-#   tool_test.sh SIM PROBE UPDFILE PROJECT_VERSION
+#   tool_test.sh SIM PROBE UPDFILE PROJECT_VERSION PRODUCT_ID
 set -u
 SIM="$1"
 PROBE="$2"
 UPDFILE="$3"
 VERSION="$4"
+PRODUCT=$(printf '%04x' "$5")
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -16,7 +17,7 @@ out=$("$SIM" run --date 20240131 --version 1.05 -- "$PROBE"); rc=$?
 [ $rc -eq 0 ] || fail "probe exit $rc: $out"
 echo "$out" | grep -q "^controller at /dev/hidraw[0-9]" || fail "not enumerated: $out"
 echo "$out" | grep -qx "answer 64 bytes: F0 80 00 00 00 00 00 00" || fail "mode answer: $out"
-echo "$out" | grep -Eqx "raw info: bus 3 vendor [0-9a-f]{4} product 01a0" || fail "the node's hidraw ioctls: $out"
+echo "$out" | grep -Eqx "raw info: bus 3 vendor [0-9a-f]{4} product $PRODUCT" || fail "the node's hidraw ioctls: $out"
 echo "$out" | grep -q "requests: 1 (mode 1, version 0" || fail "summary requests: $out"
 echo "$out" | grep -q "restarted: no" || fail "summary restart: $out"
 echo "$out" | grep -q "flash version 1.05, date 20240131" || fail "summary flash: $out"
