@@ -811,8 +811,9 @@ TEST_F (UpdateToolTest, WatchParallelTakesUpToThreeAtOnce)
         EXPECT_EQ (counters (id).restarts, 1);
 }
 
-// On a terminal: every controller's versions, one question for all, a
-// progress line per controller redrawn in place, and a summary. One Ctrl-C
+// On a terminal: every controller's versions and the file's once, one
+// question for all, a progress line per controller redrawn in place, and a
+// summary. One Ctrl-C
 // during the transfers only warns: they go on to the end.
 TEST_F (UpdateToolTest, AllOnATerminalAsksOnceDrawsALineEachAndCtrlCOnceWarns)
 {
@@ -821,6 +822,9 @@ TEST_F (UpdateToolTest, AllOnATerminalAsksOnceDrawsALineEachAndCtrlCOnceWarns)
     ASSERT_TRUE (p.waitForOutput ("Update these 2 controllers? [y/N]", 30000)) << p.out() << p.err();
     EXPECT_NE (p.out().find ("Controller 1-2: firmware 1.00"), std::string::npos) << p.out();
     EXPECT_NE (p.out().find ("Controller 1-3: firmware 1.00"), std::string::npos) << p.out();
+    const auto fileLine = p.out().find ("Update file ");
+    ASSERT_NE (fileLine, std::string::npos) << p.out();
+    EXPECT_EQ (p.out().find ("Update file ", fileLine + 1), std::string::npos) << p.out();
     p.type ("y\n");
     ASSERT_TRUE (p.waitForOutput ("block 2/5", kRunMs)) << p.out() << p.err();
     p.interrupt();

@@ -82,9 +82,19 @@ void Report::found (const Found& f)
         std::fprintf (m_out, "%s  version %s  date %s\n", f.location.c_str(), f.device.version.c_str(),
                       updfile::dateStampText (f.device.date).c_str());
     else
-        std::fprintf (m_out, "Controller %s: firmware %s\nUpdate file %s: firmware %s\n", f.location.c_str(),
-                      firmwareText (f.device).c_str(), f.filePath.c_str(), firmwareText (f.file).c_str());
+        foundWithFile (f);
     std::fflush (m_out);
+}
+
+// With --all every controller is checked against the same file: its line
+// once, after the first controller's.
+void Report::foundWithFile (const Found& f)
+{
+    std::fprintf (m_out, "Controller %s: firmware %s\n", f.location.c_str(), firmwareText (f.device).c_str());
+    const std::string fileLine = "Update file " + f.filePath + ": firmware " + firmwareText (f.file);
+    if (fileLine != m_fileLine)
+        std::fprintf (m_out, "%s\n", fileLine.c_str());
+    m_fileLine = fileLine;
 }
 
 void Report::foundJson (const Found& f)

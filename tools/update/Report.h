@@ -72,6 +72,7 @@ public:
 private:
     bool json() const { return m_style == Style::Json || m_style == Style::Worker; }
     void writeJson (juce::DynamicObject* object); // takes it over
+    void foundWithFile (const Found& f);
     void foundJson (const Found& f);
     void progressBar (const Progress& p, const std::string& where);
     void progressJson (const Progress& p);
@@ -82,4 +83,5 @@ private:
     std::FILE* m_out;
     bool m_barShown = false;
     std::map<std::string, std::string> m_lastBlock; // by location: the block a line was last written for
+    std::string m_fileLine;                          // the update file's line, once written
 };
