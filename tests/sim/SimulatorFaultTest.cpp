@@ -122,16 +122,16 @@ TEST (SimulatorFaults, FaultOnARequestWithoutAnswerGivesOne)
 namespace
 {
 
-struct GoodText
+struct GoodPlan
 {
-    const char* text;
+    const char* plan;
     RequestKind kind;
     int nth;
     FaultAction action;
     int value;
 };
 
-const GoodText goodTexts[] = {
+const GoodPlan goodPlans[] = {
     { "checksum#2:refuse=2", RequestKind::Checksum, 2, FaultAction::Refuse, 2 },
     { "mode:refuse", RequestKind::ModeQuery, 1, FaultAction::Refuse, 1 },
     { "status:answer=0x84", RequestKind::BlockStatus, 1, FaultAction::Status, 0x84 },
@@ -147,28 +147,28 @@ const GoodText goodTexts[] = {
     { "version:long=4032", RequestKind::VersionQuery, 1, FaultAction::Long, 4032 },
 };
 
-const char* const badTexts[] = { "mode",          "mode:",         "nothing:silent", "mode:explode",   "mode#x:silent",
+const char* const badPlans[] = { "mode",          "mode:",         "nothing:silent", "mode:explode",   "mode#x:silent",
                                  "mode#-1:silent", "status:answer", "mode:short=64",  "mode:short=0",   "mode:refuse=256",
                                  "mode:delay=1s", "mode:long=64",  "mode:long=4033" };
 } // namespace
 
-TEST (SimulatorFaults, ParsesTheTextForm)
+TEST (SimulatorFaults, ParsesThePlanForm)
 {
-    for (const auto& g : goodTexts)
+    for (const auto& g : goodPlans)
     {
         Fault f;
         std::string error;
-        ASSERT_TRUE (sim::parseFault (g.text, f, error)) << g.text << ": " << error;
-        EXPECT_EQ (f.kind, g.kind) << g.text;
-        EXPECT_EQ (f.nth, g.nth) << g.text;
-        EXPECT_EQ (f.action, g.action) << g.text;
-        EXPECT_EQ (f.value, g.value) << g.text;
+        ASSERT_TRUE (sim::parseFault (g.plan, f, error)) << g.plan << ": " << error;
+        EXPECT_EQ (f.kind, g.kind) << g.plan;
+        EXPECT_EQ (f.nth, g.nth) << g.plan;
+        EXPECT_EQ (f.action, g.action) << g.plan;
+        EXPECT_EQ (f.value, g.value) << g.plan;
     }
-    for (const char* text : badTexts)
+    for (const char* plan : badPlans)
     {
         Fault f;
         std::string error;
-        EXPECT_FALSE (sim::parseFault (text, f, error)) << text;
-        EXPECT_FALSE (error.empty()) << text;
+        EXPECT_FALSE (sim::parseFault (plan, f, error)) << plan;
+        EXPECT_FALSE (error.empty()) << plan;
     }
 }
