@@ -156,3 +156,25 @@ TEST_F (UpdateExeTest, ListShowsBothInPortOrderAndDeviceChoosesOne)
     EXPECT_EQ (counters (at3).refusals, refusedBefore + 1);
     EXPECT_EQ (counters (at2).exchanges, askedBefore) << "the other controller was asked";
 }
+
+// --all: each controller in a process of its own, started by the command as
+// Windows starts programs, its events passed on under its location; the
+// command's status is the first failure's in port order, and the summary
+// names each controller's.
+TEST_F (UpdateExeTest, AllRunsEachControllerInItsOwnProcess)
+{
+    const int at2 = plug ("2", 0x20250101, "1.00", { "checksum#2:refuse=2" });
+    const int at3 = plug ("3", 0x20250101, "1.00", { "data#200:leave-before" });
+    ToolProcess run (updateCommand ({ "--all" }));
+    ASSERT_EQ (run.wait (kUpdateMs), 51) << run.out() << run.err();
+    const auto out = run.out();
+    EXPECT_NE (out.find ("\"event\": \"progress\", \"location\": \"1-2\""), std::string::npos) << out;
+    const auto summary = out.find ("\"event\": \"summary\"");
+    ASSERT_NE (summary, std::string::npos) << out;
+    const auto at2Outcome = out.find ("\"location\": \"1-2\", \"outcome\": \"failed\", \"error_id\": \"0x0E33\"", summary);
+    const auto at3Outcome = out.find ("\"location\": \"1-3\", \"outcome\": \"failed\", \"error_id\": \"0x0E37\"", summary);
+    EXPECT_TRUE (at2Outcome != std::string::npos && at3Outcome != std::string::npos && at2Outcome < at3Outcome) << out;
+    EXPECT_EQ (counters (at2).refusals, 1);
+    for (int id : { at2, at3 })
+        EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), 0);
+}
