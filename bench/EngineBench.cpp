@@ -105,7 +105,10 @@ void printFigures (const UpdateRun& run, double bareUs)
     std::printf ("bare round trip:      %9.1f us\n", bareUs);
     std::printf ("pauses + transport:   %9.1f ms\n", floorMs);
     std::printf ("engine per exchange:  %9.1f us\n", engineUs);
-    std::printf ("update_ratio=%.3f exchange_us=%.1f bare_us=%.1f\n", run.wallMs / floorMs, engineUs, bareUs);
+    if (! run.complete)
+        std::printf ("update_ratio not measured: the update did not complete\n");
+    else
+        std::printf ("update_ratio=%.3f exchange_us=%.1f bare_us=%.1f\n", run.wallMs / floorMs, engineUs, bareUs);
 }
 }
 

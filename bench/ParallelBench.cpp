@@ -100,8 +100,12 @@ void printFigures (const Timed& one, int exchangesOne, const Timed& eight, int e
     std::printf ("one controller:       %9.1f ms, exit %d, %d exchanges\n", one.ms, one.status, exchangesOne);
     std::printf ("%d controllers, --all: %9.1f ms, exit %d, %d exchanges\n", kControllers, eight.ms, eight.status,
                  exchangesEight);
-    std::printf ("parallel_ratio=%.3f one_ms=%.0f all_ms=%.0f controllers=%d\n", eight.ms / one.ms, one.ms, eight.ms,
-                 kControllers);
+    // A run that failed timed something else than an update: no figure.
+    if (one.status != 0 || eight.status != 0)
+        std::printf ("parallel_ratio not measured: an update failed (run it under umockdev-wrapper, as make bench does)\n");
+    else
+        std::printf ("parallel_ratio=%.3f one_ms=%.0f all_ms=%.0f controllers=%d\n", eight.ms / one.ms, one.ms, eight.ms,
+                     kControllers);
 }
 } // namespace
 
