@@ -75,6 +75,28 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${QDX_COMPANY}, GPL-3.0-
 Function .onInit
   SetShellVarContext all
   SetRegView 64
+  Call RefuseQuotedFolder
+FunctionEnd
+
+; setup takes /D= only unquoted and last. Quoted, as deployment tools and
+; shells quote an argument with spaces, it is not taken at all, and the
+; install would go into the default folder without a word (exit status 0):
+; it stops instead, with exit status 2, nothing installed.
+Function RefuseQuotedFolder
+  StrLen $R2 $CMDLINE
+  StrCpy $R0 0
+next:
+  IntCmp $R0 $R2 done 0 done
+  StrCpy $R1 $CMDLINE 4 $R0
+  StrCmp $R1 '"/D=' quoted
+  StrCmp $R1 '/D="' quoted
+  IntOp $R0 $R0 + 1
+  Goto next
+quoted:
+  MessageBox MB_OK|MB_ICONSTOP "$(QDX_QUOTED_FOLDER)" /SD IDOK
+  SetErrorLevel 2
+  Quit
+done:
 FunctionEnd
 
 Function un.onInit

@@ -3,7 +3,9 @@
 # its own (with-wine.sh sets WINEPREFIX, Wine's HID bus sees the simulated
 # controller):
 #   windows_installer_inside.sh SETUP_EXE CERT PROJECT_VERSION
-# 1. a silent install: files where README.txt says, Start-menu entries, the
+# 1. a folder given to /D= in quotes (as Wine, deployment tools and shells
+#    quote an argument with spaces) is refused, nothing installed; then a
+#    silent install: files where README.txt says, Start-menu entries, the
 #    Apps & features entry, the uninstaller signed;
 # 2. a whole update by the installed qdxvemo4-update.exe, which takes the
 #    update file installed beside it;
@@ -23,6 +25,11 @@ STAGE=$(dirname "$SETUP")/stage/qdxvemo4-updater-$VERSION-windows-x64
 now() { date +%s; }
 
 # --- install --------------------------------------------------------------------------
+wine "$SETUP" /S '/D=C:\Some Folder\QDX'
+status=$?
+check "a quoted /D= folder is refused with exit status 2 (got $status)" [ $status -eq 2 ]
+check "and nothing was installed, there or in the default folder" \
+    sh -c "[ ! -e '$WINEPREFIX/drive_c/Some Folder' ] && [ ! -e '$INST' ] && ! wine reg query '$KEY' /reg:64 >/dev/null 2>&1"
 t=$(now)
 wine "$SETUP" /S || die "the silent install failed (exit $?)"
 echo "silent install: $(($(now) - t)) s"
