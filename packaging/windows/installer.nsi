@@ -104,6 +104,59 @@ Function un.onInit
   SetRegView 64
 FunctionEnd
 
+; $R0, a folder, becomes its parent ("" above a drive's root).
+!macro QDX_PARENT_FOLDER UN
+Function ${UN}ParentFolder
+  StrLen $R9 $R0
+back:
+  IntOp $R9 $R9 - 1
+  IntCmp $R9 0 root root
+  StrCpy $R8 $R0 1 $R9
+  StrCmp $R8 "\" 0 back
+  StrCpy $R0 $R0 $R9
+  Return
+root:
+  StrCpy $R0 ""
+FunctionEnd
+!macroend
+!insertmacro QDX_PARENT_FOLDER ""
+!insertmacro QDX_PARENT_FOLDER "un."
+
+; The folders above $INSTDIR that do not exist yet (/D= may name a new
+; path) are made with it: the highest of them is remembered, so that the
+; uninstaller takes them away again, once empty. Nothing is remembered when
+; they all exist (an update over an earlier install keeps its record).
+Var QdxMadeFolder
+Function RememberMadeFolders
+  StrCpy $QdxMadeFolder ""
+  StrCpy $R0 $INSTDIR
+up:
+  Call ParentFolder
+  StrCmp $R0 "" done
+  IfFileExists "$R0\*.*" done
+  StrCpy $QdxMadeFolder $R0
+  Goto up
+done:
+FunctionEnd
+
+; Up from $INSTDIR's parent to the highest folder the install made, each
+; only if empty; nothing unless that folder is above $INSTDIR.
+Function un.RemoveMadeFolders
+  StrCmp $QdxMadeFolder "" done
+  StrLen $R1 $QdxMadeFolder
+  StrCpy $R2 $INSTDIR $R1
+  StrCmp $R2 $QdxMadeFolder 0 done
+  StrCpy $R2 $INSTDIR 1 $R1
+  StrCmp $R2 "\" 0 done
+  StrCpy $R0 $INSTDIR
+up:
+  Call un.ParentFolder
+  StrCmp $R0 "" done
+  RMDir $R0
+  StrCmp $R0 $QdxMadeFolder done up
+done:
+FunctionEnd
+
 ; An update file that an earlier installation put here under another name
 ; would be the one the updater picks if its number were higher: it goes.
 Function RemoveEarlierUpdateFile
@@ -159,6 +212,7 @@ FunctionEnd
 Section
   Call RefuseWhileRunning
   Call RemoveEarlierUpdateFile
+  Call RememberMadeFolders
   !insertmacro QDX_INSTALL_FILES
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\${QDX_UNINSTALLER}"
@@ -177,6 +231,8 @@ Section
   WriteRegDWORD HKLM "${QDX_UNINST_KEY}" "EstimatedSize" ${QDX_SIZE_KB}
   WriteRegDWORD HKLM "${QDX_UNINST_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${QDX_UNINST_KEY}" "NoRepair" 1
+  StrCmp $QdxMadeFolder "" +2
+    WriteRegStr HKLM "${QDX_UNINST_KEY}" "MadeFolder" $QdxMadeFolder
   !ifdef QDX_UPDATE_FILE
     WriteRegStr HKLM "${QDX_UNINST_KEY}" "UpdateFile" "${QDX_UPDATE_FILE}"
   !else
@@ -188,10 +244,12 @@ SectionEnd
 ; of the user's in the folder stays, and so does the folder.
 Section "Uninstall"
   Call un.RefuseWhileRunning
+  ReadRegStr $QdxMadeFolder HKLM "${QDX_UNINST_KEY}" "MadeFolder"
   Delete "${QDX_SHORTCUT}"
   Delete "${QDX_PROMPT_SHORTCUT}"
   DeleteRegKey HKLM "${QDX_UNINST_KEY}"
   !insertmacro QDX_REMOVE_FILES
   Delete "$INSTDIR\${QDX_UNINSTALLER}"
   RMDir "$INSTDIR"
+  Call un.RemoveMadeFolders
 SectionEnd

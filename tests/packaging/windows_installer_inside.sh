@@ -13,7 +13,8 @@
 #    are refused, changing nothing; once it has ended, the install goes
 #    through again;
 # 4. a silent uninstall: none of our files, entries or keys left; a file of
-#    the user's in the folder stays, and so does the folder.
+#    the user's in the folder stays, and so does the folder; folders the
+#    install made above its own go too, those that were there stay.
 set -u
 SETUP="$1"; CERT="$2"; VERSION="$3"
 . "$(dirname "$0")/common.sh"
@@ -112,4 +113,21 @@ left=$(cd "$INST" && find . -mindepth 1 | sort | paste -sd' ')
 check "the uninstaller removed all it installed and left the user's file (left: $left)" [ "$left" = "./notes.txt" ]
 check "the Start-menu entries are gone" sh -c "! ls '$MENU' | grep -q QDX"
 check "the Apps & features entry is gone" sh -c "! wine reg query '$KEY' /reg:64 >/dev/null 2>&1"
+
+# --- folders the install made -----------------------------------------------------------
+# /D= naming folders that do not exist yet: the uninstaller takes them away
+# again; a folder that was there before stays, though empty.
+uninstall_from() {  # uninstall_from WINDOWS_DIR: the silent uninstall, as above
+    cp "$(winepath -u "$1")/uninstall.exe" "$WORK/uninstall-copy.exe"
+    wine cmd /c "$(winepath -w "$WORK/uninstall-copy.exe") /S _?=$1"
+}
+mkdir -p "$WINEPREFIX/drive_c/Existing"
+for pair in 'C:\Made\New\QDX=Made' 'C:\Existing\QDX=Existing\QDX'; do
+    folder=${pair%%=*} gone="$WINEPREFIX/drive_c/$(printf '%s' "${pair#*=}" | tr '\\' /)"
+    wine "$SETUP" /S "/D=$folder" || fail "the install into $folder failed"
+    check "the install went into $folder" [ -f "$(winepath -u "$folder")/QDXVemo4UpdateProgram.exe" ]
+    uninstall_from "$folder" || fail "the uninstall from $folder failed"
+    check "after an install into $folder and its uninstall, ${pair#*=} is gone" [ ! -e "$gone" ]
+done
+check "the folder that was there before stays" [ -d "$WINEPREFIX/drive_c/Existing" ]
 finish
