@@ -23,7 +23,7 @@ if [ -z "${QDX_WM_DISPLAY:-}" ]; then
     exit 1
 fi
 # QDX_WM names another window manager to try a test under (a command line,
-# e.g. "xfwm4" or "metacity --replace"); openbox is the one the suite uses.
+# e.g. "metacity" or "dbus-run-session -- xfwm4"); openbox is the one the suite uses.
 WM=${QDX_WM:-openbox --sm-disable}
 command -v ${WM%% *} >/dev/null 2>&1 || { echo "with-wm: ${WM%% *} is missing (tools/install-deps.sh installs openbox)" >&2; exit 1; }
 
