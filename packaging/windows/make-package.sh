@@ -71,7 +71,7 @@ stage() {
 third_party_licences() {
     mkdir -p "$DIR/third-party-licences"
     deps=$(nsh_define QDX_DEPS_LICENCES)
-    for pair in JUCE=/usr/share/doc/juce-modules-source/copyright \
+    for pair in JUCE="$(nsh_define QDX_JUCE_NOTICE)" \
                 zlib=/usr/share/doc/libz-mingw-w64/copyright \
                 mingw-w64-runtime=/usr/share/doc/mingw-w64-x86-64-dev/copyright \
                 libpng="$deps/libpng1.6.txt" libjpeg-turbo="$deps/libjpeg-turbo.txt"; do
