@@ -20,14 +20,10 @@ constexpr std::size_t kReportBufSize = kHidReportSize;
 // permissions udev is about to grant, but udev announces the device to our
 // monitor (group "udev") only once its rules have run, and that arrival
 // tries the open again.
-HidResult openForReports (HidDeviceRef device)
+void tellRefusal (HidDeviceRef device, HidResult why)
 {
-    const HidResult result = hidPlatform().openDevice (device);
-    if (result == kHidSuccess)
-        return result;
     std::fprintf (stderr, "HidUtil: cannot open the controller's node %s: %s. %s\n",
-                  hidPlatform().getNodePath (device), hidResultText (result), hidAccessHint (result));
-    return result;
+                  hidPlatform().getNodePath (device), hidResultText (why), hidAccessHint (why));
 }
 } // namespace
 
@@ -72,7 +68,7 @@ bool HidUtil::qdxvemo4Matching (HidDeviceRef device)
 {
     if (m_pDevice.load() != nullptr || ! isWantedController (device))
         return false;
-    const HidResult opened = openForReports (device);
+    const HidResult opened = hidPlatform().openDevice (device);
     if (opened != kHidSuccess)
     {
         noteUnopened (device, opened);
@@ -182,8 +178,14 @@ void HidUtil::releaseDevice()
 // The owner tells "not connected" from "connected but not accessible" by
 // this list. The removal of a node that was never opened still comes from
 // udev, so it is watched to take the controller off the list.
+// A node offered again with the same refusal (listed and announced at once,
+// or a "change" that still does not let us in) is not told again.
 void HidUtil::noteUnopened (HidDeviceRef device, HidResult why)
 {
+    const bool told = std::any_of (m_unopened.begin(), m_unopened.end(),
+                                   [&] (const Unopened& u) { return u.device == device && u.why == why; });
+    if (! told)
+        tellRefusal (device, why);
     forgetUnopened (device); // tried again: the latest reason, at the end
     m_unopened.push_back ({ device, why });
     hidPlatform().registerRemovalCallback (device, Handle_UnopenedRemovalCallback, this);

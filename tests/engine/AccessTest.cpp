@@ -13,9 +13,11 @@
 namespace
 {
 std::atomic<int> gRefusal { 0 }; // the errno of every open, 0 to open for real
+std::atomic<int> gOpens { 0 };
 
 HidResult refusingOpen (HidDeviceRef device)
 {
+    ++gOpens;
     const int refusal = gRefusal.load();
     return refusal != 0 ? hidResultFromErrno (refusal) : hidSystemPlatform().openDevice (device);
 }
@@ -114,6 +116,42 @@ TEST_P (OpenableLaterTest, ControllerIsAdoptedOnArrivalOrChange)
 
 INSTANTIATE_TEST_SUITE_P (Engine, OpenableLaterTest, ::testing::Bool(),
                           [] (const auto& info) { return std::string (info.param ? "Change" : "Replug"); });
+
+struct RetriedRefusal
+{
+    const char* name;
+    int refusalThen;
+    bool told;
+};
+
+void PrintTo (const RetriedRefusal& c, std::ostream* os) { *os << c.name; }
+
+class RetriedRefusalTest : public AccessTest, public ::testing::WithParamInterface<RetriedRefusal>
+{
+};
+
+// The node is offered again (here by a "change"; also when it is listed and
+// announced at once) and refused again: the same reason is not told a
+// second time, a new one is.
+TEST_P (RetriedRefusalTest, RefusalIsToldOncePerReason)
+{
+    plugRefusedAndOpen();
+
+    gRefusal = GetParam().refusalThen;
+    const int opensBefore = gOpens.load();
+    testing::internal::CaptureStderr();
+    bus.announceChange (deviceId);
+    const bool triedAgain = pumpUntil ([&] { return gOpens.load() > opensBefore; }, 5000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE (triedAgain);
+    EXPECT_EQ (openFailure(), hidResultFromErrno (GetParam().refusalThen));
+    EXPECT_EQ (err.find ("cannot open the controller's node") != std::string::npos, GetParam().told) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, RetriedRefusalTest,
+                          ::testing::Values (RetriedRefusal { "SameReason", EACCES, false },
+                                             RetriedRefusal { "OtherReason", EBUSY, true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // The refused controller is unplugged: nothing is there any more, which is
 // "not connected" again.
