@@ -16,10 +16,7 @@ namespace
 {
 constexpr std::size_t kReportBufSize = kHidReportSize;
 
-// No retry on EACCES: right after a plug-in the node may still lack the
-// permissions udev is about to grant, but udev announces the device to our
-// monitor (group "udev") only once its rules have run, and that arrival
-// tries the open again.
+// Which node, why, and what the user can do about it.
 void tellRefusal (HidDeviceRef device, HidResult why)
 {
     std::fprintf (stderr, "HidUtil: cannot open the controller's node %s: %s. %s\n",
@@ -68,6 +65,9 @@ bool HidUtil::qdxvemo4Matching (HidDeviceRef device)
 {
     if (m_pDevice.load() != nullptr || ! isWantedController (device))
         return false;
+    // No retry on EACCES: udev announces a device to our monitor (group
+    // "udev") only once its rules have granted their permissions, and that
+    // arrival tries the open again.
     const HidResult opened = hidPlatform().openDevice (device);
     if (opened != kHidSuccess)
     {
