@@ -15,23 +15,14 @@ TARGETS=${*:-updfile engine}
 JOBS=${JOBS:-$(nproc)}
 BUILD=build-fuzz
 
-LAUNCHER=""
-if command -v ccache >/dev/null 2>&1; then
-    LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-    export CCACHE_BASEDIR="$ROOT"
-fi
+. "$ROOT/tools/instrumented-build.sh"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 echo "== configure and build in $BUILD"
 built_from=$(date +%s)
-# -O1 -g1, as for the sanitizer builds (tools/sanitize.sh): libFuzzer's own
-# advice for instrumented builds, and JUCE's largest module compiles in four
-# fifths of the time of -O2 -g.
-# shellcheck disable=SC2086
-cmake -S . -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQDX_SANITIZE=address -DQDX_FUZZ=ON $LAUNCHER >/dev/null
+instrumented_configure "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DQDX_SANITIZE=address -DQDX_FUZZ=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target fuzz_updfile fuzz_engine fuzz_engine_seeds qdxvemo4-updfile
 echo "== built in $(( $(date +%s) - built_from )) s"
 

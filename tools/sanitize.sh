@@ -20,12 +20,7 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$ROOT/build-tsan/tsan.supp"
 
-LAUNCHER=""
-if command -v ccache >/dev/null 2>&1; then
-    LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-    # Hits also when the tree is cloned elsewhere.
-    export CCACHE_BASEDIR="$ROOT"
-fi
+. "$ROOT/tools/instrumented-build.sh"
 
 REPORT_PATTERN='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|WARNING: ThreadSanitizer|ThreadSanitizer: reported|SUMMARY: UndefinedBehaviorSanitizer'
 
@@ -68,13 +63,9 @@ run_kind() {
     # lived in the unloaded library. Linked in, it stays and they stay reachable.
     keep_x11=""
     [ "$kind" = address ] && keep_x11="-Wl,--no-as-needed,-lX11,--as-needed"
-    # -O1 -g1: the sanitizers' own advice, and line tables are all a report's
-    # stack needs; JUCE's largest module then compiles in three quarters of
-    # the time of -O2 -g. The benchmarks never run here: not built.
-    # shellcheck disable=SC2086
-    cmake -S . -B "$dir" -DQDX_SANITIZE="$kind" -DCMAKE_EXE_LINKER_FLAGS="$keep_x11" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQDX_BUILD_BENCH=OFF $LAUNCHER >/dev/null || return 1
+    # The benchmarks never run here: not built.
+    instrumented_configure "$dir" -DQDX_SANITIZE="$kind" -DCMAKE_EXE_LINKER_FLAGS="$keep_x11" \
+        -DQDX_BUILD_BENCH=OFF >/dev/null || return 1
     built_from=$(date +%s)
     cmake --build "$dir" -j "$JOBS" || return 1
     echo "== $kind: built in $(( $(date +%s) - built_from )) s"
