@@ -5,6 +5,7 @@
 #include "support/MainComponentProbe.h"
 #include "support/TempDir.h"
 #include "support/UpdFileFixtures.h"
+#include "engine/HeadlessRuntime.h"
 #include "engine/MessagePump.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
@@ -114,7 +115,7 @@ void printFigures (const UpdateRun& run, double bareUs)
 
 int main()
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    HeadlessRuntime juceRuntime;
     sim::VirtualBus bus;
     sim::Simulator device, echo;
     device.setDateAndVersion (0x20250101, "1.00");

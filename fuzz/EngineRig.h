@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HeadlessRuntime.h"
 #include "fuzz/EnginePlan.h"
 #include "ui/MainComponent.h"
 #include "sim/Simulator.h"
@@ -38,7 +39,7 @@ private:
     int requestCount();
     void countLateRequests (Outcome& out);
 
-    juce::ScopedJuceInitialiser_GUI m_juce;
+    HeadlessRuntime m_juce;
     sim::VirtualBus m_bus;
     sim::Simulator m_device;
     TempDir m_folder;

@@ -5,6 +5,7 @@
 // refuses the controller's node.
 //
 // Usage: access_probe FOLDER   prints "status 0xE22 thread no" or the like
+#include "engine/HeadlessRuntime.h"
 #include "support/MainComponentProbe.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ int main (int argc, char** argv)
 {
     if (argc != 2)
         return 64;
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    HeadlessRuntime juceRuntime;
     MainComponent mc;
     MainComponentProbe probe (mc);
     probe.setUpdFileDirectory (juce::File (juce::String (argv[1])));

@@ -1,9 +1,30 @@
+#include "engine/HeadlessRuntime.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+
+namespace
+{
+bool displayNamed()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+} // namespace
+
+// Suites that draw windows are started with a display (with-display.sh);
+// the others stay off every display, lest they take another test's virtual
+// one, which may end under them.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    if (! displayNamed())
+    {
+        HeadlessRuntime juceRuntime;
+        return RUN_ALL_TESTS();
+    }
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     return RUN_ALL_TESTS();
 }

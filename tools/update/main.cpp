@@ -4,6 +4,7 @@
 #include "Interrupts.h"
 #include "Session.h"
 #include "Terminal.h"
+#include "engine/HeadlessRuntime.h"
 #include "tools/Utf8Arguments.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,8 +61,8 @@ int main (int argc, char** argv)
         return *status;
 
     // The message thread without a window: the device link and the engine's
-    // redraw requests are served by it; no display is needed.
-    juce::ScopedJuceInitialiser_GUI runtime;
+    // redraw requests are served by it; no display is needed, nor taken.
+    HeadlessRuntime runtime;
     Report report (styleFor (options));
     terminal::outliveOutputReader();
     if (options.all || options.watch)

@@ -1,0 +1,23 @@
+#include "engine/HeadlessRuntime.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+HeadlessRuntime::HeadlessRuntime()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE reads DISPLAY once, when the desktop is first made. Made now under
+    // a name no X server answers to (Xlib refuses it without a connection),
+    // the desktop stays without a display for the process's life. DISPLAY is
+    // then given back as it was, for the programs this one starts.
+    const char* named = std::getenv ("DISPLAY");
+    const std::optional<std::string> kept = named != nullptr ? std::optional<std::string> (named) : std::nullopt;
+    ::setenv ("DISPLAY", "no-display", 1);
+    juce::Desktop::getInstance();
+    if (kept.has_value())
+        ::setenv ("DISPLAY", kept->c_str(), 1);
+    else
+        ::unsetenv ("DISPLAY");
+#endif
+}
