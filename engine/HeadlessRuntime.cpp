@@ -1,7 +1,6 @@
 #include "engine/HeadlessRuntime.h"
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 HeadlessRuntime::HeadlessRuntime()
@@ -12,11 +11,12 @@ HeadlessRuntime::HeadlessRuntime()
     // the desktop stays without a display for the process's life. DISPLAY is
     // then given back as it was, for the programs this one starts.
     const char* named = std::getenv ("DISPLAY");
-    const std::optional<std::string> kept = named != nullptr ? std::optional<std::string> (named) : std::nullopt;
+    const bool wasNamed = named != nullptr;
+    const std::string kept = wasNamed ? named : "";
     ::setenv ("DISPLAY", "no-display", 1);
     juce::Desktop::getInstance();
-    if (kept.has_value())
-        ::setenv ("DISPLAY", kept->c_str(), 1);
+    if (wasNamed)
+        ::setenv ("DISPLAY", kept.c_str(), 1);
     else
         ::unsetenv ("DISPLAY");
 #endif

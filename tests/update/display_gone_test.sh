@@ -32,7 +32,6 @@ out=$(timeout 120 "$SIM" run --busy 2 --date 20250101 --version 1.00 --expect "$
     done
     kill "$3"
     wait "$command"; echo "exit $?"' "$UPDATE" "$DIR/qdxvemo4__v123.bin" "$DIR" "$xvfb" 2>&1); rc=$?
-xvfb=
 [ $rc -eq 0 ] || fail "exit $rc: $out $(cat "$DIR/out")"
 echo "$out" | grep -qx "exit 0" || fail "the command: $out $(cat "$DIR/out")"
 grep -q '"outcome": "verified"' "$DIR/out" || fail "not verified: $(cat "$DIR/out")"
