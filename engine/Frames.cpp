@@ -1,5 +1,5 @@
 #include "engine/Frames.h"
-#include "engine/UpdStatus.h"
+#include "status/UpdStatus.h"
 #include "updfile/UpdFileFormat.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "fuzz/UpdFileOracle.h"
 
-#include "engine/UpdStatus.h"
+#include "status/UpdStatus.h"
 #include "ui/MainComponent.h"
 
 #include <array>

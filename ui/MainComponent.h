@@ -5,7 +5,7 @@
 #include "engine/ReportBuffer.h"
 #include "ui/AlineButton.h"
 #include "ui/CustomLookAndFeel.h"
-#include "engine/UpdStatus.h"
+#include "status/UpdStatus.h"
 #include "hid/HidHandler.h"
 #include "updfile/UpdImage.h"
 

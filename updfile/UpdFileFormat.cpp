@@ -1,5 +1,5 @@
 #include "updfile/UpdFileFormat.h"
-#include "engine/UpdStatus.h"
+#include "status/UpdStatus.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "engine/UpdStatus.h"
+#include "status/UpdStatus.h"
 #include "lang/EmbeddedFonts.h"
 #include "lang/TxtLoader.h"
 #include "lang/StrRes.h"

@@ -1,4 +1,4 @@
-#include "engine/UpdStatus.h"
+#include "status/UpdStatus.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -6,7 +6,7 @@
 #include "WorkerLine.h"
 
 #include "engine/MessagePump.h"
-#include "engine/UpdStatus.h"
+#include "status/UpdStatus.h"
 #include "hid/MakerIds.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "Terminal.h"
 
-#include "engine/UpdStatus.h"
+#include "status/UpdStatus.h"
 #include "updfile/UpdFileFormat.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 // qdxvemo4-updfile: check, pick and make update files, with the updater's own
 // validation and discovery code.
-#include "engine/UpdStatus.h"
+#include "status/UpdStatus.h"
 #include "tools/Utf8Arguments.h"
 #include "updfile/UpdFileDiscovery.h"
 #include "updfile/UpdFileFormat.h"
