@@ -198,14 +198,14 @@ Result Session::updateAt (const std::string& location)
     if (! m_options.file.empty())
         m_host->useUpdFile (fileNamed (m_options.file));
     m_secondPress.disarm();
-    Result r = checkDevice (where);
-    if (r.outcome.empty())
-        r = transfer (where);
-    if (r.outcome.empty())
-        r = verify (location, m_host->file());
+    Step step = checkDevice (where);
+    if (step.next == Step::Next::CarryOn)
+        step = transfer (where);
+    if (step.next == Step::Next::CarryOn)
+        step = verify (location, m_host->file());
     m_host.reset();
     m_phase = Phase::Idle;
-    return r;
+    return step.result;
 }
 
 Result Session::failure (const std::string& where, int status) const
@@ -238,35 +238,35 @@ std::string Session::fileWhere() const
 }
 
 // The window's main button at status 0: the file check, then the device
-// checks on the update thread. An empty outcome: go on with the transfer.
-Result Session::checkDevice (const std::string& where)
+// checks on the update thread; then the question, unless --yes.
+Session::Step Session::checkDevice (const std::string& where)
 {
     m_phase = Phase::Checking;
     m_host->pressMainButton();
     pump ([this] { return m_host->status() != UPD_IDLE || m_interrupted; }, kCheckTimeoutMs);
     const int status = m_host->status();
     if (m_interrupted)
-        return { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
+        return Result { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
     if (status != UPD_READY)
         return failure (where, status);
     m_report.found ({ where, m_host->device(), m_host->file(), m_host->updFile().getFullPathName().toStdString(), {}, 0 });
     if (m_options.leaveUpToDate && upToDate())
     {
         m_host->stop();
-        return { where, "up to date", 0, kVerified, m_host->device(), {} };
+        return Result { where, "up to date", 0, kVerified, m_host->device(), {} };
     }
-    return m_options.yes ? Result {} : confirm (where);
+    return m_options.yes ? Step::carryOn() : confirm (where);
 }
 
 // Anything but yes leaves the controller as it was: the thread stops at
 // status 1, before any request of the transfer.
-Result Session::confirm (const std::string& where)
+Session::Step Session::confirm (const std::string& where)
 {
     if (ask())
-        return {};
+        return Step::carryOn();
     m_host->stop();
     if (m_interrupted)
-        return { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
+        return Result { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
     const int now = m_host->status();
     return now == UPD_READY ? Result { where, "declined", 0, kDeclined, {}, "nothing was written" }
                             : failure (where, now);
@@ -291,7 +291,7 @@ bool Session::ask()
 }
 
 // The window's main button at status 1, then the transfer to its end.
-Result Session::transfer (const std::string& where)
+Session::Step Session::transfer (const std::string& where)
 {
     m_phase = Phase::Transfer;
     m_departuresBefore = m_host->departures();
@@ -309,9 +309,9 @@ Result Session::transfer (const std::string& where)
                });
     const int status = m_host->status();
     if (status == UPD_COMPLETE)
-        return {};
+        return Step::carryOn();
     if (m_interrupted)
-        return { where, "interrupted", 0, kInterrupted, {}, "the controller needs the update again" };
+        return Result { where, "interrupted", 0, kInterrupted, {}, "the controller needs the update again" };
     return failure (where, status);
 }
 

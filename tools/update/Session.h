@@ -29,15 +29,28 @@ private:
     enum class Phase { Idle, Checking, Asking, Transfer, Verifying };
     using Clock = std::chrono::steady_clock;
 
+    // What one step of an update leads to: the next step, or the update's
+    // end with its result (a Result given where a Step is wanted ends it).
+    struct Step
+    {
+        enum class Next { CarryOn, End };
+        Next next = Next::CarryOn;
+        Result result;
+
+        static Step carryOn() { return {}; }
+        Step() = default;
+        Step (Result r) : next (Next::End), result (std::move (r)) {}
+    };
+
     int list();
     int updateOne();
     bool pickController (std::string& location);
     Found query (const std::string& location);
 
     Result updateAt (const std::string& location);
-    Result checkDevice (const std::string& where);
-    Result transfer (const std::string& where);
-    Result confirm (const std::string& where);
+    Step checkDevice (const std::string& where);
+    Step transfer (const std::string& where);
+    Step confirm (const std::string& where);
     bool askWhenBack (const std::string& location);
     bool adoptedSoon (const std::function<int()>& remaining);
     static int msUntil (Clock::time_point deadline);
