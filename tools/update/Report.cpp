@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "JsonNames.h"
 #include "Terminal.h"
 
 #include "status/UpdStatus.h"
@@ -14,16 +15,16 @@ juce::var firmwareVar (const Firmware& f)
     if (! f.known)
         return {};
     auto* o = new juce::DynamicObject();
-    o->setProperty ("version", juce::String (f.version));
-    o->setProperty ("date", juce::String (updfile::dateStampText (f.date)));
+    o->setProperty (json::kVersion, juce::String (f.version));
+    o->setProperty (json::kDate, juce::String (updfile::dateStampText (f.date)));
     return juce::var (o);
 }
 
 juce::DynamicObject* event (const char* name, const std::string& location)
 {
     auto* o = new juce::DynamicObject();
-    o->setProperty ("event", name);
-    o->setProperty ("location", juce::String (location));
+    o->setProperty (json::kEvent, name);
+    o->setProperty (json::kLocation, juce::String (location));
     return o;
 }
 
@@ -99,16 +100,16 @@ void Report::foundWithFile (const Found& f)
 
 void Report::foundJson (const Found& f)
 {
-    auto* o = event ("found", f.location);
-    o->setProperty ("device", firmwareVar (f.device));
+    auto* o = event (json::kFound, f.location);
+    o->setProperty (json::kDevice, firmwareVar (f.device));
     if (f.file.known)
-        o->setProperty ("file", firmwareVar (f.file));
+        o->setProperty (json::kFile, firmwareVar (f.file));
     if (! f.filePath.empty())
-        o->setProperty ("path", juce::String (f.filePath));
+        o->setProperty (json::kPath, juce::String (f.filePath));
     if (! f.reason.empty())
-        o->setProperty ("reason", juce::String (f.reason));
+        o->setProperty (json::kReason, juce::String (f.reason));
     if (f.errorId != 0)
-        o->setProperty ("error_id", juce::String (errorIdText (f.errorId)));
+        o->setProperty (json::kErrorId, juce::String (errorIdText (f.errorId)));
     writeJson (o);
 }
 
@@ -146,12 +147,12 @@ void Report::progressBar (const Progress& p, const std::string& where)
 
 void Report::progressJson (const Progress& p)
 {
-    auto* o = event ("progress", p.location);
-    o->setProperty ("image", p.image);
-    o->setProperty ("block", p.block);
-    o->setProperty ("blocks", p.blocks);
-    o->setProperty ("percent", (int) (p.fraction * 100.0));
-    o->setProperty ("seconds_left", p.secondsLeft < 0 ? juce::var() : juce::var ((int) (p.secondsLeft + 0.5)));
+    auto* o = event (json::kProgress, p.location);
+    o->setProperty (json::kImage, p.image);
+    o->setProperty (json::kBlock, p.block);
+    o->setProperty (json::kBlocks, p.blocks);
+    o->setProperty (json::kPercent, (int) (p.fraction * 100.0));
+    o->setProperty (json::kSecondsLeft, p.secondsLeft < 0 ? juce::var() : juce::var ((int) (p.secondsLeft + 0.5)));
     writeJson (o);
 }
 
@@ -174,14 +175,14 @@ void Report::result (const Result& r)
 
 void Report::resultJson (const Result& r)
 {
-    auto* o = event ("result", r.location);
-    o->setProperty ("outcome", juce::String (r.outcome));
+    auto* o = event (json::kResult, r.location);
+    o->setProperty (json::kOutcome, juce::String (r.outcome));
     if (r.errorId != 0)
-        o->setProperty ("error_id", juce::String (errorIdText (r.errorId)));
-    o->setProperty ("exit_status", r.exitStatus);
-    o->setProperty ("firmware", firmwareVar (r.found));
+        o->setProperty (json::kErrorId, juce::String (errorIdText (r.errorId)));
+    o->setProperty (json::kExitStatus, r.exitStatus);
+    o->setProperty (json::kFirmware, firmwareVar (r.found));
     if (! r.detail.empty())
-        o->setProperty ("detail", juce::String (r.detail));
+        o->setProperty (json::kDetail, juce::String (r.detail));
     writeJson (o);
 }
 
@@ -203,19 +204,19 @@ void Report::summary (const std::vector<Result>& results, int exitStatus)
 
 void Report::summaryJson (const std::vector<Result>& results, int exitStatus)
 {
-    auto* o = event ("summary", "");
+    auto* o = event (json::kSummary, "");
     juce::Array<juce::var> controllers;
     for (const Result& r : results)
     {
         auto* c = new juce::DynamicObject();
-        c->setProperty ("location", juce::String (r.location));
-        c->setProperty ("outcome", juce::String (r.outcome));
+        c->setProperty (json::kLocation, juce::String (r.location));
+        c->setProperty (json::kOutcome, juce::String (r.outcome));
         if (r.errorId != 0)
-            c->setProperty ("error_id", juce::String (errorIdText (r.errorId)));
-        c->setProperty ("exit_status", r.exitStatus);
+            c->setProperty (json::kErrorId, juce::String (errorIdText (r.errorId)));
+        c->setProperty (json::kExitStatus, r.exitStatus);
         controllers.add (juce::var (c));
     }
-    o->setProperty ("controllers", controllers);
-    o->setProperty ("exit_status", exitStatus);
+    o->setProperty (json::kControllers, controllers);
+    o->setProperty (json::kExitStatus, exitStatus);
     writeJson (o);
 }

@@ -1,5 +1,7 @@
 #include "WorkerLine.h"
 
+#include "JsonNames.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -13,8 +15,8 @@ Firmware firmwareOf (const juce::var& v)
 {
     if (! v.isObject())
         return {};
-    const juce::String digits = v["date"].toString().removeCharacters ("-");
-    return { text (v["version"]), (std::uint32_t) std::strtoul (digits.toRawUTF8(), nullptr, 16), true };
+    const juce::String digits = v[json::kDate].toString().removeCharacters ("-");
+    return { text (v[json::kVersion]), (std::uint32_t) std::strtoul (digits.toRawUTF8(), nullptr, 16), true };
 }
 
 // "0x0E33" back into 0xE33; 0 when absent.
@@ -25,32 +27,32 @@ int errorIdOf (const juce::var& v)
 
 void readFound (const juce::var& v, Found& f)
 {
-    f.location = text (v["location"]);
-    f.device = firmwareOf (v["device"]);
-    f.file = firmwareOf (v["file"]);
-    f.filePath = text (v["path"]);
-    f.reason = text (v["reason"]);
-    f.errorId = errorIdOf (v["error_id"]);
+    f.location = text (v[json::kLocation]);
+    f.device = firmwareOf (v[json::kDevice]);
+    f.file = firmwareOf (v[json::kFile]);
+    f.filePath = text (v[json::kPath]);
+    f.reason = text (v[json::kReason]);
+    f.errorId = errorIdOf (v[json::kErrorId]);
 }
 
 void readProgress (const juce::var& v, Progress& p)
 {
-    p.location = text (v["location"]);
-    p.image = (int) v["image"];
-    p.block = (int) v["block"];
-    p.blocks = (int) v["blocks"];
-    p.fraction = (int) v["percent"] / 100.0;
-    p.secondsLeft = v["seconds_left"].isVoid() ? -1.0 : (double) v["seconds_left"];
+    p.location = text (v[json::kLocation]);
+    p.image = (int) v[json::kImage];
+    p.block = (int) v[json::kBlock];
+    p.blocks = (int) v[json::kBlocks];
+    p.fraction = (int) v[json::kPercent] / 100.0;
+    p.secondsLeft = v[json::kSecondsLeft].isVoid() ? -1.0 : (double) v[json::kSecondsLeft];
 }
 
 void readResult (const juce::var& v, Result& r)
 {
-    r.location = text (v["location"]);
-    r.outcome = text (v["outcome"]);
-    r.errorId = errorIdOf (v["error_id"]);
-    r.exitStatus = (int) v["exit_status"];
-    r.found = firmwareOf (v["firmware"]);
-    r.detail = text (v["detail"]);
+    r.location = text (v[json::kLocation]);
+    r.outcome = text (v[json::kOutcome]);
+    r.errorId = errorIdOf (v[json::kErrorId]);
+    r.exitStatus = (int) v[json::kExitStatus];
+    r.found = firmwareOf (v[json::kFirmware]);
+    r.detail = text (v[json::kDetail]);
 }
 } // namespace
 
@@ -63,12 +65,12 @@ WorkerLine readWorkerLine (const std::string& line)
         w.kind = line.empty() ? WorkerLine::Kind::Other : WorkerLine::Kind::Text;
         return w;
     }
-    const juce::String event = v["event"].toString();
-    if (event == "found")
+    const juce::String event = v[json::kEvent].toString();
+    if (event == json::kFound)
         w.kind = WorkerLine::Kind::Found, readFound (v, w.found);
-    else if (event == "progress")
+    else if (event == json::kProgress)
         w.kind = WorkerLine::Kind::Progress, readProgress (v, w.progress);
-    else if (event == "result")
+    else if (event == json::kResult)
         w.kind = WorkerLine::Kind::Result, readResult (v, w.result);
     return w;
 }
