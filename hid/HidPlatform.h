@@ -11,7 +11,8 @@
 // hid.dll and cfgmgr32). Nothing above this header knows which one runs.
 //
 // What a backend must do, whatever the system (a new platform is one more
-// folder under hid/ that defines hidSystemPlatform() and hidAccessHint(HidResult)):
+// folder under hid/ that defines hidSystemPlatform(), hidAccessHint(HidResult) and
+// hidAccountAccessHint(HidResult)):
 //  - Define its own HidManager and HidDevice records. Device references are
 //    borrowed pointers to records the backend keeps alive while the system
 //    lists the device and while any HidDeviceSet holds them; the same device
@@ -157,6 +158,11 @@ const HidPlatform& hidSystemPlatform();
 // backend's translation of the refusal), for the message that names it
 // (defined in the platform's folder).
 const char* hidAccessHint (HidResult refusal);
+
+// The same for a program that any account may run (the command, over SSH or
+// as a service), beside the refusal in its result; "" when there is nothing
+// to add (defined in the platform's folder).
+const char* hidAccountAccessHint (HidResult refusal);
 
 // Puts another table in place of the backend (null restores it), so that a
 // test can make one operation fail as the system would, or plug in a device

@@ -34,3 +34,13 @@ const char* hidAccessHint (HidResult refusal)
         return "Another program holds it (another updater window or qdxvemo4-update): let it end, then try again.";
     return "The udev rule packaging/70-qdxvemo4.rules grants the desktop user access to it.";
 }
+
+// The rule's uaccess serves the user at the desktop only: over SSH, or as a
+// service account, the group form of the rule is what gives access.
+const char* hidAccountAccessHint (HidResult refusal)
+{
+    if (refusal != kHidErrorNoAccess)
+        return "";
+    return "the udev rule gives the controller to the user at the desktop; for other accounts "
+           "install it with install-udev-rule.sh --group GROUP";
+}

@@ -41,6 +41,13 @@ const char* hidAccessHint (HidResult)
            "qdxvemo4-update), or unplug the controller and plug it in again.";
 }
 
+// Every account has the same access: what another program holds, it holds
+// for all.
+const char* hidAccountAccessHint (HidResult refusal)
+{
+    return refusal == kHidErrorNoAccess || refusal == kHidErrorBusy ? hidAccessHint (refusal) : "";
+}
+
 std::string hidPathKey (const std::wstring& path)
 {
     std::string key;

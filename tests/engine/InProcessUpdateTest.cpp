@@ -5,6 +5,7 @@
 #include "support/InProcessPlatform.h"
 #include "support/MainComponentProbe.h"
 #include "support/PlannedFault.h"
+#include "support/RefusingOpen.h"
 #include "support/TempDir.h"
 #include "support/TestBytes.h"
 #include "support/UpdFileFixtures.h"
@@ -262,29 +263,10 @@ const Refusal kRefusals[] = {
 };
 #endif
 
-// The in-process bus with an open that fails as the system would while a
-// refusal is set. Static: the device link outlives the fixture's own members.
-std::atomic<HidResult> gRefusal { kHidSuccess };
-HidPlatform gRefusingPlatform;
-HidResult (*gBusOpen) (HidDeviceRef) = nullptr;
-
-HidResult refusingOpen (HidDeviceRef device)
-{
-    const HidResult refusal = gRefusal.load();
-    return refusal != kHidSuccess ? refusal : gBusOpen (device);
-}
-
 class RefusedOpenTest : public InProcessUpdateTest, public ::testing::WithParamInterface<Refusal>
 {
 protected:
-    void SetUp() override
-    {
-        gRefusingPlatform = hidPlatform(); // the bus's
-        gBusOpen = gRefusingPlatform.openDevice;
-        gRefusingPlatform.openDevice = refusingOpen;
-        hidReplacePlatform (&gRefusingPlatform);
-    }
-    void TearDown() override { gRefusal = kHidSuccess; }
+    RefusingOpen refusing; // after the bus
 };
 
 // A refused controller is no access (0xE22), not "not connected": nothing is
@@ -293,7 +275,7 @@ protected:
 // adopt it.
 TEST_P (RefusedOpenTest, MainButtonReportsNoAccessUntilPluggedInAgain)
 {
-    gRefusal = GetParam().result;
+    refusing.refuse (GetParam().result);
     plug (kOlderDate);
     testing::internal::CaptureStderr();
     open();
@@ -304,7 +286,7 @@ TEST_P (RefusedOpenTest, MainButtonReportsNoAccessUntilPluggedInAgain)
     EXPECT_TRUE (requests().empty());
     EXPECT_NE (err.find (std::string (": ") + hidResultText (GetParam().result) + ". " + GetParam().advice), std::string::npos) << err;
 
-    gRefusal = kHidSuccess;
+    refusing.refuse (kHidSuccess);
     bus.unplug (id);
     bus.plugAgain (id);
     EXPECT_TRUE (pumpUntil ([this] { return probe->hidCtrl().m_connected.load() == 1; }, 5000));

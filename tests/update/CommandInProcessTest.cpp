@@ -1,15 +1,29 @@
-// The command's own parts in the test's process: what a worker writes and
-// the fleet reads back, on every platform the command is built for (Windows
-// under Wine included).
+// The command's own parts in the test's process, against controllers on the
+// in-process bus (support/InProcessPlatform.h): what a worker writes and the
+// fleet reads back, and what a refused controller's result advises, on every
+// platform the command is built for (Windows under Wine included).
+#include "support/InProcessPlatform.h"
+#include "support/RefusingOpen.h"
+#include "support/TempDir.h"
 #include "support/UpdFileFixtures.h"
+#include "tools/update/ExitStatus.h"
 #include "tools/update/Report.h"
+#include "tools/update/Session.h"
 #include "tools/update/WorkerLine.h"
 #include "status/UpdStatus.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
+
+#ifdef _WIN32
+#include "hid/windows/HidRecords.h"
+#else
+#include "hid/linux/HidRecords.h"
+#include <cerrno>
+#endif
 
 namespace
 {
@@ -147,4 +161,76 @@ TEST (WorkerProtocol, LinesThatAreNoEventAreTextOrNothing)
     EXPECT_EQ (readWorkerLine ("{\"event\": \"unknown\"}").kind, WorkerLine::Kind::Other);
 }
 
+// --- a refused controller's advice ---------------------------------------------
+
+// How the system refuses the controller, and what the command's result must
+// and must not advise there.
+struct Refusal
+{
+    const char* name;
+    HidResult result;
+    const char* advice;    // "" for none beyond the refusal
+    const char* notAdvice; // words of another system's advice
+};
+
+void PrintTo (const Refusal& r, std::ostream* os) { *os << r.name; }
+
+#ifdef _WIN32
+const Refusal kRefusals[] = {
+    { "AccessDenied", hidResultFromWinError (ERROR_ACCESS_DENIED), "Close any other program that uses the controller", "udev" },
+    { "SharingViolation", hidResultFromWinError (ERROR_SHARING_VIOLATION), "Close any other program that uses the controller", "udev" },
+};
+#else
+const Refusal kRefusals[] = {
+    { "EACCES", hidResultFromErrno (EACCES), "for other accounts install it with install-udev-rule.sh --group GROUP", "Close any other program" },
+    { "EBUSY", hidResultFromErrno (EBUSY), "", "udev" },
+};
+#endif
+
+// The command's update of the one controller on the bus, which the system
+// refuses to open; its result as the JSON line a script reads.
+class RefusedCommandTest : public ::testing::TestWithParam<Refusal>
+{
+protected:
+    sim::Simulator device; // outlives the bus
+    InProcessBus bus;
+    RefusingOpen refusing; // after the bus
+    TempDir folder;
+
+    Result updateOnce (int& status)
+    {
+        const juce::File file = folder.file ("qdxvemo4__v123.bin");
+        writeBytes (file, validUpdBytes());
+        UpdateOptions options;
+        options.yes = true;
+        options.file = file.getFullPathName().toStdString();
+        WrittenLines written;
+        Report report (Report::Style::Json, written.file());
+        Session session (options, report);
+        status = session.run();
+        const auto lines = written.lines();
+        return lines.empty() ? Result {} : readWorkerLine (lines.back()).result;
+    }
+};
+
+TEST_P (RefusedCommandTest, ResultAdvisesInThisSystemsWords)
+{
+    refusing.refuse (GetParam().result);
+    bus.plugController (device);
+    int status = -1;
+    const Result r = updateOnce (status);
+    EXPECT_EQ (status, exitstatus::ofError (ERR_NO_ACCESS));
+    EXPECT_EQ (r.errorId, ERR_NO_ACCESS);
+    const std::string refusal = std::string ("no access: ") + hidResultText (GetParam().result);
+    const std::string advice = GetParam().advice;
+    EXPECT_EQ (r.detail.rfind (refusal, 0), 0u) << r.detail;
+    if (advice.empty())
+        EXPECT_EQ (r.detail, refusal);
+    else
+        EXPECT_NE (r.detail.find (" (" + advice), std::string::npos) << r.detail;
+    EXPECT_EQ (r.detail.find (GetParam().notAdvice), std::string::npos) << r.detail;
+}
+
+INSTANTIATE_TEST_SUITE_P (InProcess, RefusedCommandTest, ::testing::ValuesIn (kRefusals),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

@@ -215,11 +215,10 @@ Result Session::failure (const std::string& where, int status) const
     // The 0xE2x group: no usable controller. Say why the node was not opened.
     if ((status & 0xFF0) == 0xE20)
         r.detail = nodeFailureText (refused);
-    // The rule's uaccess serves the user at the desktop only: over SSH, or as
-    // a service account, the group form of the rule is what gives access.
-    if (refused == kHidErrorNoAccess)
-        r.detail += " (the udev rule gives the controller to the user at the desktop; for other accounts "
-                    "install it with install-udev-rule.sh --group GROUP)";
+    // What to do about it, in the system's own words (hid/<platform>/).
+    const std::string hint = refused != 0 ? hidAccountAccessHint ((HidResult) refused) : "";
+    if (! hint.empty())
+        r.detail += " (" + hint + ")";
     if (isFileError (status))
         r.detail = fileWhere();
     return r;
