@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -133,6 +134,21 @@ void ToolProcess::interrupt()
 void ToolProcess::signal (int number)
 {
     kill (m_pid, number);
+}
+
+int ToolProcess::child (const std::vector<std::string>& args) const
+{
+    std::ifstream children ("/proc/" + std::to_string (m_pid) + "/task/" + std::to_string (m_pid) + "/children");
+    for (int pid; children >> pid;)
+    {
+        std::ifstream cmdline ("/proc/" + std::to_string (pid) + "/cmdline");
+        std::vector<std::string> argv;
+        for (std::string arg; std::getline (cmdline, arg, '\0');)
+            argv.push_back (arg);
+        if (argv.size() > args.size() && std::equal (args.begin(), args.end(), argv.begin() + 1))
+            return pid;
+    }
+    return -1;
 }
 
 void ToolProcess::pause()

@@ -31,6 +31,9 @@ public:
     void signal (int number);
     void pause();                        // SIGSTOP: it runs nothing until resume
     void resume();                       // SIGCONT
+    // The process this one started with these arguments among its own
+    // (matched in order, from the first), or -1.
+    int child (const std::vector<std::string>& args) const;
     // The exit status, once the child has ended and all it wrote has been
     // read; -1 when that did not happen in time.
     int wait (int timeoutMs);

@@ -938,3 +938,30 @@ INSTANTIATE_TEST_SUITE_P (UpdateToolTest, CtrlCTwiceDuringAll,
     testing::Values (SecondCtrlCCase { "Unasked", { "--all", "--yes", "--json" }, ToolProcess::Mode::Pipes, "" },
                      SecondCtrlCCase { "AnsweredOnTheTerminal", { "--all", "--json" }, ToolProcess::Mode::Terminal, "y\n" }),
     [] (const testing::TestParamInfo<SecondCtrlCCase>& info) { return std::string (info.param.name); });
+
+// A worker that does not end when told to stop (here one that runs nothing:
+// stopped by SIGSTOP while it waits for the answer) is given its time, then
+// its process group is ended: Ctrl-C at the question still ends the command,
+// on its summary, and the hung worker's controller is told as one whose
+// process ended without a result.
+TEST_F (UpdateToolTest, AllEndsAWorkerThatIgnoresItsStop)
+{
+    plug ("2");
+    plug ("3");
+    ::setenv ("QDX_WORKER_STOP_WAIT_MS", "500", 1);
+    ToolProcess p (toolWithFile ({ "--all", "--json" }), ToolProcess::Mode::Terminal);
+    ::unsetenv ("QDX_WORKER_STOP_WAIT_MS");
+    ASSERT_TRUE (p.waitForError ("Update these 2 controllers? [y/N]", 30000)) << p.out() << p.err();
+    const int hung = p.child ({ "--worker", "--device", "1-3" });
+    ASSERT_GT (hung, 0);
+    ASSERT_EQ (kill (hung, SIGSTOP), 0);
+    p.interrupt();
+    ASSERT_EQ (p.wait (kRunMs), 130) << p.out() << p.err();
+    EXPECT_NE (kill (hung, 0), 0) << "the hung worker was ended";
+    // On a terminal: the lines as written, whatever the terminal adds to them.
+    EXPECT_NE (p.out().find ("\"location\": \"1-2\", \"outcome\": \"interrupted\""), std::string::npos) << p.out();
+    EXPECT_NE (p.out().find ("\"location\": \"1-3\", \"outcome\": \"failed\", \"exit_status\": "
+                             + std::to_string (128 + SIGKILL) + ", \"firmware\": null, "
+                             "\"detail\": \"its update process ended without a result\""),
+               std::string::npos) << p.out();
+}

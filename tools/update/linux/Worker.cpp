@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,46 @@ extern char** environ;
 
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
+// A worker told to stop ends within moments (the engine sends nothing more);
+// one that has not within this is hung, and its process group is ended, as
+// on Windows. QDX_WORKER_STOP_WAIT_MS shortens it for the tests.
+constexpr int kStopWaitMs = 30000;
+
+int stopWaitMs()
+{
+    static const int ms = [] {
+        const char* set = std::getenv ("QDX_WORKER_STOP_WAIT_MS");
+        return set != nullptr ? std::max (0, std::atoi (set)) : kStopWaitMs;
+    }();
+    return ms;
+}
+
+// Blocks until the process has exited or the time is up, without reaping
+// it: true once it has exited. A descriptor of the process is waited on
+// where the kernel has them, else its state is looked at every 10 ms.
+bool exitsWithin (pid_t pid, int ms)
+{
+    const int fd = (int) syscall (SYS_pidfd_open, pid, 0);
+    if (fd >= 0)
+    {
+        pollfd watched { fd, POLLIN, 0 };
+        const int ready = poll (&watched, 1, ms);
+        close (fd);
+        return ready > 0;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds (ms);
+    siginfo_t info {};
+    while (waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
+    {
+        if (Clock::now() >= deadline)
+            return false;
+        usleep (10000);
+    }
+    return true;
+}
+
 // umockdev, the faked kernel of the simulator (UMOCKDEV_DIR is set), names
 // each udev monitor's socket after the monitor's descriptor number, one name
 // for the whole faked machine: workers whose monitors got the same number
@@ -81,6 +124,8 @@ struct Worker::Platform
     bool watchOutput();
     void readOutput();
     void endOutput();
+    void reap (int how);
+    void endGroup();
 
     LineHandler onLine;
     pid_t pid = -1;
@@ -88,6 +133,8 @@ struct Worker::Platform
     std::string pending;
     bool outputEnded = false, exited = false;
     int status = -1;
+    bool stopOrdered = false;
+    Clock::time_point stopDeadline {};
 };
 
 bool Worker::Platform::spawn (const std::vector<std::string>& args, int slot)
@@ -151,6 +198,23 @@ void Worker::Platform::endOutput()
         onLine (std::exchange (pending, {}));
 }
 
+// Takes the exit status once it has exited (how: 0 waits, WNOHANG does not).
+void Worker::Platform::reap (int how)
+{
+    int raw = 0;
+    if (exited || waitpid (pid, &raw, how) != pid)
+        return;
+    exited = true;
+    status = WIFEXITED (raw) ? WEXITSTATUS (raw) : 128 + WTERMSIG (raw);
+}
+
+// The worker and whatever it started: its group bears its number.
+void Worker::Platform::endGroup()
+{
+    killpg (pid, SIGKILL);
+    reap (0);
+}
+
 Worker::Worker (const std::vector<std::string>& args, int slot, LineHandler onLine)
     : m_platform (std::make_unique<Platform>())
 {
@@ -165,7 +229,10 @@ Worker::~Worker()
     if (! p.exited && p.pid > 0)
     {
         order ("stop");
-        waitpid (p.pid, nullptr, 0);
+        const int left = (int) std::chrono::duration_cast<std::chrono::milliseconds> (p.stopDeadline - Clock::now()).count();
+        if (! exitsWithin (p.pid, std::max (0, left)))
+            p.endGroup();
+        p.reap (0);
     }
     if (! p.outputEnded && p.fromChild >= 0)
         juce::LinuxEventLoop::unregisterFdCallback (p.fromChild);
@@ -177,23 +244,26 @@ Worker::~Worker()
 bool Worker::started() const { return m_platform->pid > 0; }
 
 // A worker that has gone is not written to: the write fails (SIGPIPE is
-// ignored by the command) and that is all.
+// ignored by the command) and that is all. The stop starts the time the
+// worker is given to end.
 void Worker::order (const std::string& line)
 {
+    auto& p = *m_platform;
+    if (line == "stop" && ! p.stopOrdered)
+        p.stopOrdered = true, p.stopDeadline = Clock::now() + std::chrono::milliseconds (stopWaitMs());
     const std::string text = line + "\n";
-    if (m_platform->toChild >= 0)
-        [[maybe_unused]] auto n = write (m_platform->toChild, text.data(), text.size());
+    if (p.toChild >= 0)
+        [[maybe_unused]] auto n = write (p.toChild, text.data(), text.size());
 }
 
+// A worker that was told to stop and has not ended in its time is hung: its
+// process group is ended.
 bool Worker::ended()
 {
     auto& p = *m_platform;
-    int status = 0;
-    if (! p.exited && waitpid (p.pid, &status, WNOHANG) == p.pid)
-    {
-        p.exited = true;
-        p.status = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    }
+    p.reap (WNOHANG);
+    if (! p.exited && p.stopOrdered && Clock::now() >= p.stopDeadline)
+        p.endGroup();
     if (p.exited && ! p.outputEnded)
         p.readOutput(); // what it wrote last, then the end of its output
     return p.exited && p.outputEnded;
