@@ -223,11 +223,11 @@ TEST_P (RefusedCommandTest, ResultAdvisesInThisSystemsWords)
     EXPECT_EQ (r.errorId, ERR_NO_ACCESS);
     const std::string refusal = std::string ("no access: ") + hidResultText (GetParam().result);
     const std::string advice = GetParam().advice;
-    EXPECT_EQ (r.detail.rfind (refusal, 0), 0u) << r.detail;
     if (advice.empty())
         EXPECT_EQ (r.detail, refusal);
     else
-        EXPECT_NE (r.detail.find (" (" + advice), std::string::npos) << r.detail;
+        EXPECT_EQ (r.detail.rfind (refusal + " (", 0), 0u) << r.detail;
+    EXPECT_NE (r.detail.find (advice), std::string::npos) << r.detail;
     EXPECT_EQ (r.detail.find (GetParam().notAdvice), std::string::npos) << r.detail;
 }
 
