@@ -4,7 +4,8 @@
 // update with `qdxvemo4-update --yes --device`, then eight with `--all`, in
 // the same run. parallel_ratio = time for eight / time for one; the frames
 // set the floor of both, so the ratio shows what running them side by side
-// costs on this machine. Run under umockdev-wrapper.
+// costs on this machine. Run under umockdev-wrapper; the commands get the
+// faked kernel's listener ranges (sim/UmockdevQuirks.h).
 #include "support/TempDir.h"
 #include "support/UpdFileFixtures.h"
 #include "sim/Simulator.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <spawn.h>
@@ -111,6 +113,8 @@ void printFigures (const Timed& one, int exchangesOne, const Timed& eight, int e
 
 int main()
 {
+    const char* preload = std::getenv ("LD_PRELOAD");
+    ::setenv ("LD_PRELOAD", (std::string (QDX_UMOCKDEV_PRELOAD) + (preload != nullptr ? std::string (":") + preload : "")).c_str(), 1);
     TempDir folder;
     const std::string path = writeUpdateFile (folder);
 

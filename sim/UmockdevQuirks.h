@@ -33,7 +33,8 @@
 //    send as done.
 //
 // The rest is inline, for the programs that start commands themselves (the
-// tests): qdxvemo4-sim, which only hosts the bus, carries none of it.
+// tests): qdxvemo4-sim, which only hosts the bus, carries none of it; and the
+// preload library's constants.
 namespace sim::umockdev
 {
 // The mode openpty's replacement gives every node made from now on; 0 leaves
@@ -50,10 +51,22 @@ constexpr char kListenerName[] = "event";
 // other's events, and a name being replaced meanwhile could end the sender.
 // Each command a test starts therefore gets its own range of descriptor
 // numbers, the ones below it taken by copies of /dev/null in the child.
-// qdxvemo4-update, which links no simulator, does the same for the workers
-// it starts when it runs on the faked kernel (tools/update/linux/Worker.cpp).
 constexpr int kDescriptorsPerCommand = 64;
 constexpr int kDescriptorRanges = 8;
+
+// The processes that a command starts in turn (the workers of
+// qdxvemo4-update --all and --watch) get theirs from UmockdevPreload.cpp, a
+// library of its own (libqdxumockdevpreload.so) that the tests and the
+// benchmarks load into the commands they run (LD_PRELOAD), so that the
+// shipped program holds nothing for the faked kernel. It replaces libudev's
+// udev_monitor_new_from_netlink: each process claims a range of listener
+// numbers of its own, above those of kDescriptorRanges, by a lock file in the
+// testbed's root (released when the process ends, however it ends), and each
+// monitor it makes gets the first free number of that range (the free
+// numbers below held by copies of /dev/null for that moment only).
+constexpr int kFirstListener = 3 + kDescriptorsPerCommand * kDescriptorRanges + 8;
+constexpr int kListenersPerProcess = 8; // monitors of one process alive at once
+constexpr int kListenerRanges = 56;     // below 1024, the usual limit of descriptors
 
 // In the parent: the first descriptor number of the next command's range.
 inline int firstDescriptorOfTheNextCommand()

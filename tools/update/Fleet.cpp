@@ -32,7 +32,6 @@ Result noControllerAttached()
 struct Fleet::Member
 {
     std::string location;
-    int slot = 0;
     std::unique_ptr<Worker> worker;
     bool found = false; // it told the versions: it waits for the answer, or (--yes) goes on
     bool told = false;  // its result came
@@ -79,19 +78,10 @@ void Fleet::start (const std::string& location)
 {
     auto m = std::make_unique<Member>();
     m->location = location;
-    m->slot = freeSlot();
     Member& member = *m;
-    m->worker = std::make_unique<Worker> (workerArgs (location), m->slot,
+    m->worker = std::make_unique<Worker> (workerArgs (location),
                                           [this, &member] (const std::string& line) { onLine (member, line); });
     m_members.push_back (std::move (m));
-}
-
-// Each running worker has a slot of its own (linux/Worker.cpp needs it).
-int Fleet::freeSlot() const
-{
-    for (int slot = 0;; ++slot)
-        if (std::none_of (m_members.begin(), m_members.end(), [slot] (const auto& m) { return m->slot == slot; }))
-            return slot;
 }
 
 // A worker's own warnings begin as ours do; said once is enough.

@@ -50,7 +50,6 @@ private:
     bool transferring() const;
     void stopAll();
     void interruptTransfer (Interrupt what);
-    int freeSlot() const;
     void recordEnded (const std::vector<std::unique_ptr<Member>>& ended, std::set<HidUtil::Attached>& handled,
                       int& status);
     void startNewcomers (std::set<HidUtil::Attached>& handled);

@@ -24,9 +24,8 @@ class Worker
 public:
     using LineHandler = std::function<void (const std::string& line)>;
 
-    // args: the worker's options, after the program's name. slot: which of
-    // the workers running at the same time this is, 0 up.
-    Worker (const std::vector<std::string>& args, int slot, LineHandler onLine);
+    // args: the worker's options, after the program's name.
+    Worker (const std::vector<std::string>& args, LineHandler onLine);
     ~Worker(); // a worker still running is told to stop and waited for
 
     Worker (const Worker&) = delete;

@@ -59,46 +59,14 @@ bool exitsWithin (pid_t pid, int ms)
     return true;
 }
 
-// umockdev, the faked kernel of the simulator (UMOCKDEV_DIR is set), names
-// each udev monitor's socket after the monitor's descriptor number, one name
-// for the whole faked machine: workers whose monitors got the same number
-// would take each other's device events. There each worker starts with a
-// range of numbers of its own, those below it taken by /dev/null, above the
-// lowest number this process had free when its first worker started, with
-// room for what it opens meanwhile (two pipes a worker). A real kernel needs
-// nothing of the kind. (The faked kernel's other quirks, and this one as the
-// tests meet it: sim/UmockdevQuirks.h.)
-constexpr int kRoomForOurs = 64;
-constexpr int kDescriptorsPerWorker = 48;
-
-int firstFreeDescriptor (int slot)
-{
-    if (std::getenv ("UMOCKDEV_DIR") == nullptr)
-        return -1;
-    static const int ours = [] {
-        const int lowestFree = fcntl (STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (lowestFree >= 0)
-            close (lowestFree);
-        return std::max (lowestFree, STDERR_FILENO + 1);
-    }();
-    return ours + kRoomForOurs + kDescriptorsPerWorker * slot;
-}
-
 // Its standard input and output are the pipes' other ends, its standard
-// error the output's too (Fleet shows it above the progress lines); on the
-// faked kernel the numbers below its range are taken (null: /dev/null, inherited,
-// so that it fills its own number too).
-void prepareActions (posix_spawn_file_actions_t& actions, int in, int out, int slot, int null)
+// error the output's too (Fleet shows it above the progress lines).
+void prepareActions (posix_spawn_file_actions_t& actions, int in, int out)
 {
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, in, STDIN_FILENO);
     posix_spawn_file_actions_adddup2 (&actions, out, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2 (&actions, out, STDERR_FILENO);
-    if (null < 0)
-        return;
-    for (int fd = STDERR_FILENO + 1; fd < firstFreeDescriptor (slot); ++fd)
-        if (fd != null)
-            posix_spawn_file_actions_adddup2 (&actions, null, fd);
 }
 
 // Its own process group: the terminal's Ctrl-C and hang-up reach only us.
@@ -120,7 +88,7 @@ void prepareAttributes (posix_spawnattr_t& attr)
 
 struct Worker::Platform
 {
-    bool spawn (const std::vector<std::string>& args, int slot);
+    bool spawn (const std::vector<std::string>& args);
     bool watchOutput();
     void readOutput();
     void endOutput();
@@ -137,7 +105,7 @@ struct Worker::Platform
     Clock::time_point stopDeadline {};
 };
 
-bool Worker::Platform::spawn (const std::vector<std::string>& args, int slot)
+bool Worker::Platform::spawn (const std::vector<std::string>& args)
 {
     const std::string self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     std::vector<char*> argv { const_cast<char*> (self.c_str()) };
@@ -147,17 +115,15 @@ bool Worker::Platform::spawn (const std::vector<std::string>& args, int slot)
     int in[2] = { -1, -1 }, out[2] = { -1, -1 };
     if (pipe2 (in, O_CLOEXEC) != 0 || pipe2 (out, O_CLOEXEC) != 0)
         return false;
-    const int null = firstFreeDescriptor (slot) > 0 ? open ("/dev/null", O_RDONLY) : -1;
     posix_spawn_file_actions_t actions;
-    prepareActions (actions, in[0], out[1], slot, null);
+    prepareActions (actions, in[0], out[1]);
     posix_spawnattr_t attr;
     prepareAttributes (attr);
     const bool ok = posix_spawn (&pid, self.c_str(), &actions, &attr, argv.data(), environ) == 0;
     posix_spawnattr_destroy (&attr);
     posix_spawn_file_actions_destroy (&actions);
-    for (int fd : { in[0], out[1], null })
-        if (fd >= 0)
-            close (fd);
+    for (int fd : { in[0], out[1] })
+        close (fd);
     toChild = in[1];
     fromChild = out[0];
     return ok ? watchOutput() : (pid = -1, false);
@@ -215,11 +181,10 @@ void Worker::Platform::endGroup()
     reap (0);
 }
 
-Worker::Worker (const std::vector<std::string>& args, int slot, LineHandler onLine)
-    : m_platform (std::make_unique<Platform>())
+Worker::Worker (const std::vector<std::string>& args, LineHandler onLine) : m_platform (std::make_unique<Platform>())
 {
     m_platform->onLine = std::move (onLine);
-    if (! m_platform->spawn (args, slot))
+    if (! m_platform->spawn (args))
         m_platform->outputEnded = m_platform->exited = true;
 }
 

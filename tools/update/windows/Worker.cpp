@@ -143,7 +143,7 @@ bool Worker::Platform::start (std::wstring line, HANDLE in, HANDLE out, HANDLE e
                            &startup, &process);
 }
 
-Worker::Worker (const std::vector<std::string>& args, int, LineHandler onLine) : m_platform (std::make_unique<Platform>())
+Worker::Worker (const std::vector<std::string>& args, LineHandler onLine) : m_platform (std::make_unique<Platform>())
 {
     m_platform->output->onLine = std::move (onLine);
     if (! m_platform->spawn (args))
