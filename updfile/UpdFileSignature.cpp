@@ -108,11 +108,12 @@ SignatureVerdict verifySignature (const std::uint8_t* data, std::size_t size, co
 {
     SignatureVerdict v;
     v.fileName = fileName;
-    if (! keys.error.empty() || (keys.required && sodium_init() < 0))
-        return v.detail = keys.error.empty() ? "libsodium did not start" : keys.error,
-               v.state = SignatureState::KeysUnreadable, v;
+    if (! keys.error.empty())
+        return v.detail = keys.error, v.state = SignatureState::KeysUnreadable, v;
     if (! keys.required)
         return v.state = SignatureState::NotRequired, v;
+    if (sodium_init() < 0)
+        return v.detail = "libsodium did not start", v.state = SignatureState::KeysUnreadable, v;
     if (signatureText == nullptr)
         return v.state = SignatureState::Missing, v;
     const auto parsed = minisign::parseSignature (signatureText->data(), signatureText->size());

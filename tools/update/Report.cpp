@@ -31,6 +31,11 @@ std::string firmwareText (const Firmware& f)
 {
     return f.known ? f.version + " (" + updfile::dateStampText (f.date) + ")" : "unknown";
 }
+
+std::string signatureText (const Found& f)
+{
+    return f.signature == "valid" ? "signed (key ID " + f.signatureKeyId + ")" : "signature " + f.signature;
+}
 } // namespace
 
 std::string durationText (double seconds)
@@ -91,7 +96,8 @@ void Report::found (const Found& f)
 void Report::foundWithFile (const Found& f)
 {
     std::fprintf (m_out, "Controller %s: firmware %s\n", f.location.c_str(), firmwareText (f.device).c_str());
-    const std::string fileLine = "Update file " + f.filePath + ": firmware " + firmwareText (f.file);
+    const std::string fileLine = "Update file " + f.filePath + ": firmware " + firmwareText (f.file) + ", "
+                                 + signatureText (f);
     if (fileLine != m_fileLine)
         std::fprintf (m_out, "%s\n", fileLine.c_str());
     m_fileLine = fileLine;
@@ -103,6 +109,10 @@ void Report::foundJson (const Found& f)
     o->setProperty ("device", firmwareVar (f.device));
     if (f.file.known)
         o->setProperty ("file", firmwareVar (f.file));
+    if (! f.signature.empty())
+        o->setProperty ("signature", juce::String (f.signature));
+    if (! f.signatureKeyId.empty())
+        o->setProperty ("key_id", juce::String (f.signatureKeyId));
     if (! f.filePath.empty())
         o->setProperty ("path", juce::String (f.filePath));
     if (! f.reason.empty())
