@@ -43,7 +43,8 @@ package: build
 	cd $(BUILD) && cpack -G TGZ
 
 # The Debian package; UPDATE_FILE=path/qdxvemo4__vNNN.bin puts a validated
-# update file beside the program.
+# update file beside the program, and its .minisig when there is one (a build
+# with QDX_UPDATE_PUBLIC_KEYS in CMAKE_FLAGS requires it valid).
 UPDATE_FILE ?=
 deb: build
 	./packaging/deb/make-deb.sh $(BUILD) "$(UPDATE_FILE)"

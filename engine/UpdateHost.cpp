@@ -73,6 +73,11 @@ juce::File UpdateHost::updFile() const
     return m_component->m_updFileValid == kUpdFileValidated ? m_component->m_updImage[0].m_file : juce::File();
 }
 
+updfile::SignatureVerdict UpdateHost::fileSignature() const
+{
+    return m_component->m_fileSignature;
+}
+
 // The update thread moves to the next image before it resets the block
 // offset; read the other way round, a pair is either consistent or has an
 // offset beyond the image (the previous image's last block), which is left out.

@@ -49,6 +49,9 @@ public:
     Firmware device() const; // valid once the version query passed
     Firmware file() const;   // valid once the file check passed
     juce::File updFile() const;
+    // What the file check found of the file's signature: not required (no
+    // keys built in), valid, or why it was refused (0xE06).
+    updfile::SignatureVerdict fileSignature() const;
 
     // Where the transfer stands: image 0..2, block 1.. of `blocks`.
     struct Position

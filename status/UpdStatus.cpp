@@ -16,6 +16,7 @@ constexpr Meaning kMeanings[] = {
     { ERR_FILE_SIZE, "the update file has the wrong size" },
     { ERR_FILE_VERSION, "the update file's version data are malformed" },
     { ERR_FILE_CRC, "the update file's CRC does not match" },
+    { ERR_FILE_SIGNATURE, "the update file has no valid signature by the maker" },
     { ERR_DEVICE_VERSION, "the controller's version data are malformed" },
     { ERR_NOT_CONNECTED, "no controller connected" },
     { ERR_NO_ACCESS, "the controller's device node cannot be opened" },

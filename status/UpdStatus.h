@@ -21,6 +21,7 @@ enum UpdStatus_t : int
     ERR_FILE_SIZE = 0xE03,
     ERR_FILE_VERSION = 0xE04,
     ERR_FILE_CRC = 0xE05,
+    ERR_FILE_SIGNATURE = 0xE06, // no valid signature by one of the maker's keys (when the build holds keys)
     ERR_DEVICE_VERSION = 0xE11,
     ERR_NOT_CONNECTED = 0xE21,
     ERR_NO_ACCESS = 0xE22, // a controller is there but its node cannot be opened
@@ -37,7 +38,7 @@ enum UpdStatus_t : int
 using StatusCell = std::atomic<int>;
 
 inline bool isErrorStatus (int s)      { return s >= ERR_FILE_NOT_FOUND && s <= ERR_UNEXPECTED; }
-inline bool isFileError (int s)        { return s >= ERR_FILE_NOT_FOUND && s <= ERR_FILE_CRC; }
+inline bool isFileError (int s)        { return s >= ERR_FILE_NOT_FOUND && s <= ERR_FILE_SIGNATURE; }
 inline bool isRunningStatus (int s)    { return s >= UPD_READY && s <= UPD_BLOCK_POLL; }
 inline bool isTransferStatus (int s)   { return s >= UPD_BLOCK_BEGIN && s <= UPD_BLOCK_POLL; }
 

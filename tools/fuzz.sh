@@ -4,14 +4,14 @@
 # executions, coverage (libFuzzer's cov and ft) and findings. The corpora
 # grow in build-fuzz/corpus; findings land in build-fuzz/findings.
 #
-#   tools/fuzz.sh [SECONDS] [TARGET...]    targets: updfile engine
+#   tools/fuzz.sh [SECONDS] [TARGET...]    targets: updfile engine signature
 # Environment: JOBS (default: number of cores).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 SECONDS_EACH=${1:-60}
 [ $# -gt 0 ] && shift
-TARGETS=${*:-updfile engine}
+TARGETS=${*:-updfile engine signature}
 JOBS=${JOBS:-$(nproc)}
 BUILD=build-fuzz
 
@@ -23,7 +23,7 @@ echo "== configure and build in $BUILD"
 built_from=$(date +%s)
 instrumented_configure "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQDX_SANITIZE=address -DQDX_FUZZ=ON >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target fuzz_updfile fuzz_engine fuzz_engine_seeds qdxvemo4-updfile
+cmake --build "$BUILD" -j "$JOBS" --target fuzz_updfile fuzz_engine fuzz_engine_seeds fuzz_signature qdxvemo4-updfile
 echo "== built in $(( $(date +%s) - built_from )) s"
 
 # Seeds: the small files kept in fuzz/corpus, whole update files made here
@@ -46,6 +46,21 @@ seed_updfile() {
 patch_at() {
     cp "$1" "$2"
     printf '%s' "$4" | dd of="$2" bs=1 seek="$3" conv=notrunc status=none
+}
+
+# minisign's own files: two public keys, one file and both, and a file's
+# prehashed and legacy signatures.
+seed_signature() {
+    dir=$BUILD/corpus/signature
+    keys=$BUILD/signature-keys
+    mkdir -p "$dir" "$keys"
+    minisign -G -f -W -p "$keys/a.pub" -s "$keys/a.key" >/dev/null
+    minisign -G -f -W -p "$keys/b.pub" -s "$keys/b.key" >/dev/null
+    cp "$keys/a.pub" "$dir/key-a"
+    cat "$keys/a.pub" "$keys/b.pub" >"$dir/keys-ab"
+    printf 'firmware' >"$keys/qdxvemo4__v120.bin"
+    minisign -S -s "$keys/a.key" -m "$keys/qdxvemo4__v120.bin" -x "$dir/prehashed" >/dev/null
+    minisign -S -l -s "$keys/a.key" -m "$keys/qdxvemo4__v120.bin" -x "$dir/legacy" >/dev/null
 }
 
 seed_engine() {
@@ -83,6 +98,8 @@ for target in $TARGETS; do
     case $target in
         updfile) seed_updfile
                  run_target updfile -max_len=$((0x200000 + 8)) -timeout=30 || failed="$failed updfile" ;;
+        signature) seed_signature
+                 run_target signature -max_len=4096 -timeout=30 || failed="$failed signature" ;;
         engine)  seed_engine
                  run_target engine -max_len=64 -len_control=0 -timeout=60 -detect_leaks=0 || failed="$failed engine" ;;
         *) echo "fuzz.sh: unknown target '$target'" >&2; exit 2 ;;

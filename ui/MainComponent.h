@@ -57,7 +57,8 @@ public:
     // Update file (updfile/MainComponentUpdFile.cpp)
     void CheckUpdFile();
     static int ParseUpdFile (const juce::File& file, int expectedSize, unsigned int* date, juce::String& version,
-                             juce::MemoryBlock* validBytes = nullptr);
+                             juce::MemoryBlock* validBytes = nullptr, const updfile::KeyRing& keys = updfile::builtInKeys(),
+                             updfile::SignatureVerdict* signature = nullptr);
     static bool CheckSysVer (juce::String& version);
     static unsigned short CalcCRC (const unsigned char* data, long length);
 
@@ -203,6 +204,8 @@ private:
     ProgressFollower m_progressFollower { *this };
     juce::File m_updFileDirectory;   // beside the executable; tests point it elsewhere
     juce::File m_updFileGiven;       // named by a host; validated instead of the directory's choice
+    updfile::KeyRing m_updateKeys = updfile::builtInKeys(); // the maker's; tests bring their own
+    updfile::SignatureVerdict m_fileSignature;              // of the file checked, for a host to tell
     // Set by a host before the thread starts: step 0 asks the controller
     // only who it is (mode, version, date stamp) and the thread ends.
     bool m_deviceQueryOnly = false;

@@ -34,7 +34,8 @@ void MainComponent::CheckUpdFileIn (const juce::File& directory)
 // image records.
 void MainComponent::ApplyUpdFile (const juce::File& chosen)
 {
-    const int result = ParseUpdFile (chosen, updfile::kFileSize, &m_fileDate, m_fileVersion, &m_updFileData);
+    const int result = ParseUpdFile (chosen, updfile::kFileSize, &m_fileDate, m_fileVersion, &m_updFileData,
+                                     m_updateKeys, &m_fileSignature);
     for (auto& image : m_updImage)
         image.m_state = result;
 
@@ -54,13 +55,16 @@ void MainComponent::ApplyUpdFile (const juce::File& chosen)
 }
 
 int MainComponent::ParseUpdFile (const juce::File& file, int expectedSize, unsigned int* date, juce::String& version,
-                                 juce::MemoryBlock* validBytes)
+                                 juce::MemoryBlock* validBytes, const updfile::KeyRing& keys,
+                                 updfile::SignatureVerdict* signature)
 {
-    const updfile::Verdict v = updfile::judgeFile (file, expectedSize, validBytes);
+    const updfile::Verdict v = updfile::judgeFile (file, expectedSize, validBytes, keys);
     if (v.dateRead && date != nullptr)
         *date = v.date;
     if (v.versionRead)
         version = v.version;
+    if (signature != nullptr)
+        *signature = v.signature;
     return v.code;
 }
 

@@ -115,7 +115,7 @@ Verdict judgeBytes (const std::uint8_t* data, size_t size, size_t expectedSize)
     return v;
 }
 
-Verdict judgeFile (const juce::File& file, int expectedSize, juce::MemoryBlock* validBytes)
+Verdict judgeFile (const juce::File& file, int expectedSize, juce::MemoryBlock* validBytes, const KeyRing& keys)
 {
     Verdict v;
     if (! file.exists())
@@ -131,8 +131,12 @@ Verdict judgeFile (const juce::File& file, int expectedSize, juce::MemoryBlock* 
     if (! file.loadFileAsData (bytes))
         return v.code = ERR_FILE_READ, v;
     // The file may have changed between the size test and the read.
-    v = judgeBytes (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize(),
-                    (size_t) expectedSize);
+    const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
+    v = judgeBytes (data, bytes.getSize(), (size_t) expectedSize);
+    if (v.code == 1)
+        v.signature = checkSignatureOf (file, data, bytes.getSize(), keys);
+    if (v.code == 1 && ! v.signature.accepted())
+        v.code = ERR_FILE_SIGNATURE;
     if (v.code == 1 && validBytes != nullptr)
         validBytes->swapWith (bytes);
     return v;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "updfile/UpdFileSignature.h"
+
 #include <juce_core/juce_core.h>
 #include <cstdint>
 #include <string>
 
 // The update file: a 2 MiB memory image with a version text, a BCD date stamp
-// and a CRC-16/XMODEM. Everything here is bytes in, verdict out.
+// and a CRC-16/XMODEM, and when the build holds the maker's keys its
+// signature beside it. Everything here is bytes in, verdict out.
 namespace updfile
 {
 constexpr int kFileSize = 0x200000;
@@ -35,7 +38,7 @@ std::uint32_t readBigEndian32 (const std::uint8_t* p);
 // support tool wants to print.
 struct Verdict
 {
-    int code = 0;                 // 1 when valid, else 0xE01..0xE05
+    int code = 0;                 // 1 when valid, else 0xE01..0xE06
     juce::int64 actualSize = -1;  // size on disk when known
     bool dateRead = false;        // date stamp taken from the file
     bool versionRead = false;     // version text taken from the file
@@ -45,14 +48,18 @@ struct Verdict
     int versionFault = -1;        // failing version character, 0..3
     std::uint16_t storedCrc = 0;
     std::uint16_t computedCrc = 0;
+    SignatureVerdict signature;   // judged once the bytes passed
 };
 
 // Validates an image already in memory (size checked against expectedSize).
 Verdict judgeBytes (const std::uint8_t* data, size_t size, size_t expectedSize);
 
 // Validates a file. Its size is checked before anything is read, so a huge
-// file named like an update file is never loaded. When the file is valid and
-// validBytes is given, the bytes that were validated are moved into it: the
-// file on disk may change later, this copy cannot.
-Verdict judgeFile (const juce::File& file, int expectedSize, juce::MemoryBlock* validBytes = nullptr);
+// file named like an update file is never loaded. The signature is checked
+// last, on the bytes already read and validated (0xE06 when the keys require
+// one and it fails). When the file is valid and validBytes is given, those
+// very bytes are moved into it: the file on disk may change later, this copy
+// cannot.
+Verdict judgeFile (const juce::File& file, int expectedSize, juce::MemoryBlock* validBytes = nullptr,
+                   const KeyRing& keys = builtInKeys());
 }

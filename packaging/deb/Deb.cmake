@@ -20,12 +20,15 @@ add_custom_target(qdx_deb_changelog ALL DEPENDS ${QDX_DEB_DIR}/changelog.gz)
 install(FILES ${QDX_DEB_DIR}/changelog.gz DESTINATION ${QDX_DEB_DOC} COMPONENT deb EXCLUDE_FROM_ALL)
 
 # The maker's update file (validated by make-deb.sh) goes beside the program,
-# the only folder the updater looks in. Without one the package has none.
+# the only folder the updater looks in, with its signature when it has one.
+# Without one the package has none.
 install(CODE "
-  if(NOT \"\$ENV{QDX_UPDATE_FILE}\" STREQUAL \"\")
-    file(INSTALL \"\$ENV{QDX_UPDATE_FILE}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${QDX_APP_DIR}\"
-         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  endif()" COMPONENT deb EXCLUDE_FROM_ALL)
+  foreach(qdx_shipped \"\$ENV{QDX_UPDATE_FILE}\" \"\$ENV{QDX_UPDATE_SIGNATURE}\")
+    if(NOT qdx_shipped STREQUAL \"\")
+      file(INSTALL \"\${qdx_shipped}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${QDX_APP_DIR}\"
+           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
+  endforeach()" COMPONENT deb EXCLUDE_FROM_ALL)
 
 # The udev rule is applied at installation and dropped at removal.
 foreach(script postinst postrm)

@@ -158,13 +158,15 @@ done:
 FunctionEnd
 
 ; An update file that an earlier installation put here under another name
-; would be the one the updater picks if its number were higher: it goes.
+; would be the one the updater picks if its number were higher: it goes, and
+; its signature with it.
 Function RemoveEarlierUpdateFile
   ReadRegStr $0 HKLM "${QDX_UNINST_KEY}" "UpdateFile"
   ReadRegStr $1 HKLM "${QDX_UNINST_KEY}" "InstallLocation"
   StrCmp $0 "" done
   StrCmp $1 $INSTDIR 0 done
   Delete "$INSTDIR\$0"
+  Delete "$INSTDIR\$0.minisig"
 done:
 FunctionEnd
 

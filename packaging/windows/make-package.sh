@@ -6,9 +6,11 @@
 #   qdxvemo4-updater-VERSION-windows-x64.zip        the portable folder
 #   qdxvemo4-updater-VERSION-windows-x64-setup.exe  the installer (NSIS)
 # each with a .sha256 beside it, and stage/, the folder both were made from.
-# Both hold the three programs, UPDATE_FILE when given, README.txt (for
-# Windows users) and the licences. UPDATE_FILE is judged first by the
-# updater's own code: an invalid file stops the package with its error ID.
+# Both hold the three programs, UPDATE_FILE when given (and UPDATE_FILE.minisig
+# when there is one), README.txt (for Windows users) and the licences.
+# UPDATE_FILE is judged first by the updater's own code, its signature against
+# the keys the Windows build holds: an invalid or, with keys, unsigned file
+# stops the package with its error ID.
 #
 # Environment:
 #   UPDFILE_TOOL   the Linux build's qdxvemo4-updfile, which judges UPDATE_FILE
@@ -53,6 +55,7 @@ stage() {
     mkdir -p "$DIR/font-licences"
     for exe in $PROGRAMS; do cp "$WIN/$exe" "$DIR/"; done
     [ -z "$UPDATE_FILE" ] || cp "$UPDATE_FILE" "$DIR/"
+    [ -z "$UPDATE_SIGNATURE" ] || cp "$UPDATE_SIGNATURE" "$DIR/"
     crlf "$HERE/README-windows.txt" "$DIR/README.txt"
     crlf "$SRC/LICENSE" "$DIR/LICENSE.txt"
     for licence in "$SRC"/lang/fonts/*-LICENSE.txt; do
@@ -66,15 +69,16 @@ stage() {
 # The programs are linked statically (cmake/Windows.cmake), so they carry
 # the notices of every library linked in: JUCE, zlib, the mingw-w64 runtime
 # with winpthreads (Debian's copyright files of the packages they come from)
-# and libpng and libjpeg-turbo (those of the source packages built for the
-# target). The GCC runtimes need none (their runtime library exception).
+# and libpng, libjpeg-turbo and libsodium (those of the source packages built
+# for the target). The GCC runtimes need none (their runtime library exception).
 third_party_licences() {
     mkdir -p "$DIR/third-party-licences"
     deps=$(nsh_define QDX_DEPS_LICENCES)
     for pair in JUCE="$(nsh_define QDX_JUCE_NOTICE)" \
                 zlib=/usr/share/doc/libz-mingw-w64/copyright \
                 mingw-w64-runtime=/usr/share/doc/mingw-w64-x86-64-dev/copyright \
-                libpng="$deps/libpng1.6.txt" libjpeg-turbo="$deps/libjpeg-turbo.txt"; do
+                libpng="$deps/libpng1.6.txt" libjpeg-turbo="$deps/libjpeg-turbo.txt" \
+                libsodium="$deps/libsodium.txt"; do
         [ -f "${pair#*=}" ] || die "${pair#*=} is missing: the notice of ${pair%%=*}, which the programs link in"
         crlf "${pair#*=}" "$DIR/third-party-licences/${pair%%=*}.txt"
     done
@@ -127,7 +131,7 @@ DIR="$OUT/stage/$NAME"
 SETUP="$NAME-setup.exe"
 rm -f "$OUT/$NAME.zip" "$OUT/$NAME.zip.sha256" "$OUT/$SETUP" "$OUT/$SETUP.sha256"
 
-take_update_file "make windows-package" "${UPDFILE_TOOL:-}"
+take_update_file "make windows-package" "${UPDFILE_TOOL:-}" "$(build_keys "$WIN")"
 stage
 (cd "$OUT/stage" && zip -q -X -r -9 "$OUT/$NAME.zip" "$NAME") || die "zip failed"
 installer

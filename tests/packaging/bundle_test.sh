@@ -33,6 +33,7 @@ $TOP/qdxvemo4-update
 $TOP/qdxvemo4-updfile
 $TOP/third-party-licences
 $TOP/third-party-licences/JUCE.txt
+$TOP/third-party-licences/libsodium.txt
 LIST
 check "the tarball holds one folder with exactly the shipped files" cmp -s "$WORK/listed" "$WORK/expected"
 diff "$WORK/expected" "$WORK/listed" >&2
@@ -45,6 +46,7 @@ for f in QDXVemo4UpdateProgram qdxvemo4-updfile qdxvemo4-update install-udev-rul
 done
 check "the bundle's LICENSE.txt is the programs' GPL" cmp -s "$B/LICENSE.txt" "$SRC/LICENSE"
 check "the bundle carries JUCE's copyright notice" grep -q "Raw Material Software" "$B/third-party-licences/JUCE.txt"
+check "the bundle carries libsodium's copyright notice" grep -q "Frank Denis" "$B/third-party-licences/libsodium.txt"
 check "the bundled rule is the one generated for the build" \
     cmp -s "$B/70-qdxvemo4.rules" "$BUILD/packaging/70-qdxvemo4.rules"
 for f in QDXVemo4UpdateProgram qdxvemo4-updfile qdxvemo4-update; do

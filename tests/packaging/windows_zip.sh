@@ -30,6 +30,7 @@ $NAME/qdxvemo4__v123.bin
 $NAME/third-party-licences/JUCE.txt
 $NAME/third-party-licences/libjpeg-turbo.txt
 $NAME/third-party-licences/libpng.txt
+$NAME/third-party-licences/libsodium.txt
 $NAME/third-party-licences/mingw-w64-runtime.txt
 $NAME/third-party-licences/zlib.txt
 LIST
@@ -65,7 +66,7 @@ crlf_notice_naming() {  # crlf_notice_naming FILE TEXT
     grep -qF "$2" "$1" && [ "$(grep -c "$(printf '\r')\$" "$1")" -eq "$lines" ]
 }
 for pair in JUCE="Raw Material Software" zlib="Jean-loup Gailly" mingw-w64-runtime=winpthreads \
-            libpng="Glenn Randers-Pehrson" libjpeg-turbo="Independent JPEG Group"; do
+            libpng="Glenn Randers-Pehrson" libjpeg-turbo="Independent JPEG Group" libsodium="Frank Denis"; do
     check "third-party-licences/${pair%%=*}.txt names ${pair#*=}, CRLF" \
         crlf_notice_naming "$GOT/third-party-licences/${pair%%=*}.txt" "${pair#*=}"
 done

@@ -44,6 +44,9 @@ public:
     void checkUpdFileIn (const juce::File& dir)    { m.CheckUpdFileIn (dir); }
     void applyUpdFile (const juce::File& chosen)   { m.ApplyUpdFile (chosen); }
     void setUpdFileDirectory (const juce::File& d) { m.m_updFileDirectory = d; }
+    void setUpdateKeys (const updfile::KeyRing& k) { m.m_updateKeys = k; }
+    const updfile::SignatureVerdict& fileSignature() const { return m.m_fileSignature; }
+    const juce::MemoryBlock& updFileData() const   { return m.m_updFileData; }
     void pressMainButton()                         { m.MainButtonClicked(); }
 
 private:

@@ -442,6 +442,7 @@ TEST_F (UpdateToolTest, JsonLinesTellFoundProgressAndResult)
     EXPECT_EQ (str (all.front()["device"]["version"]), "1.00");
     EXPECT_EQ (str (all.front()["device"]["date"]), "2025-01-01");
     EXPECT_EQ (str (all.front()["file"]["version"]), "1.23");
+    EXPECT_EQ (str (all.front()["signature"]), "not required") << "this build holds no keys";
     EXPECT_EQ (str (all.front()["path"]), updFile.getFullPathName().toStdString());
     const auto progress = events (all, "progress");
     ASSERT_EQ (progress.size(), 10u);
@@ -670,7 +671,9 @@ TEST_F (UpdateToolTest, UpdateFileBesideTheExecutableOrNamed)
     const int id = plug ("2");
     ToolProcess p ({ copy.getFullPathName().toStdString(), "--yes" });
     ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
-    EXPECT_NE (p.out().find ("Update file " + updFile.getFullPathName().toStdString()), std::string::npos) << p.out();
+    EXPECT_NE (p.out().find ("Update file " + updFile.getFullPathName().toStdString()
+                             + ": firmware 1.23 (2026-12-12), signature not required"),
+               std::string::npos) << p.out();
     EXPECT_EQ (counters (id).restarts, 1);
 }
 

@@ -49,6 +49,7 @@ const ScreenCase screens[] = {
     { 0xE21, "Your QDX-Vemo4 is not connected.\n\nError ID:\t0x0E21", false, false, true, nullptr, "Close", 286 },
     { 0xE22, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E22", false, false, true, nullptr, "Close", 286 },
     { 0xE05, "There is an error in the update file.\n\nError ID:\t0x0E05", false, false, true, nullptr, "Close", 286 },
+    { 0xE06, "There is an error in the update file.\n\nError ID:\t0x0E06", false, false, true, nullptr, "Close", 286 },
     { 0xE37, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E37", false, false, true, nullptr, "Close", 286 },
     { 0xE11, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E11", false, false, true, nullptr, "Close", 286 },
     { 0xE41, "An error has occurred.\nIt was not possible to update the program.\n\nError ID:\t0x0E41", false, false, true, nullptr, "Close", 286 },

@@ -26,6 +26,8 @@ constexpr char kFile[] = "file";
 constexpr char kPath[] = "path";
 constexpr char kReason[] = "reason";
 constexpr char kErrorId[] = "error_id"; // also of result and summary
+constexpr char kSignature[] = "signature"; // "valid" or "not required" (a refused one is a failure)
+constexpr char kKeyId[] = "key_id";       // the key that signed it, when valid
 
 // progress
 constexpr char kImage[] = "image";

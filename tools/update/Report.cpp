@@ -32,6 +32,11 @@ std::string firmwareText (const Firmware& f)
 {
     return f.known ? f.version + " (" + updfile::dateStampText (f.date) + ")" : "unknown";
 }
+
+std::string signatureText (const Found& f)
+{
+    return f.signature == "valid" ? "signed (key ID " + f.signatureKeyId + ")" : "signature " + f.signature;
+}
 } // namespace
 
 std::string durationText (double seconds)
@@ -92,7 +97,8 @@ void Report::found (const Found& f)
 void Report::foundWithFile (const Found& f)
 {
     std::fprintf (m_out, "Controller %s: firmware %s\n", f.location.c_str(), firmwareText (f.device).c_str());
-    const std::string fileLine = "Update file " + f.filePath + ": firmware " + firmwareText (f.file);
+    const std::string fileLine = "Update file " + f.filePath + ": firmware " + firmwareText (f.file) + ", "
+                                 + signatureText (f);
     if (fileLine != m_fileLine)
         std::fprintf (m_out, "%s\n", fileLine.c_str());
     m_fileLine = fileLine;
@@ -104,6 +110,10 @@ void Report::foundJson (const Found& f)
     o->setProperty (json::kDevice, firmwareVar (f.device));
     if (f.file.known)
         o->setProperty (json::kFile, firmwareVar (f.file));
+    if (! f.signature.empty())
+        o->setProperty (json::kSignature, juce::String (f.signature));
+    if (! f.signatureKeyId.empty())
+        o->setProperty (json::kKeyId, juce::String (f.signatureKeyId));
     if (! f.filePath.empty())
         o->setProperty (json::kPath, juce::String (f.filePath));
     if (! f.reason.empty())

@@ -21,6 +21,10 @@ struct Found
     std::string filePath;
     std::string reason; // why the controller could not be asked ("" when it was)
     int errorId = 0;
+    // The file's signature once the file passed: "not required" (the build
+    // holds no keys) or "valid", with the key ID that made it.
+    std::string signature;
+    std::string signatureKeyId;
 };
 
 struct Progress

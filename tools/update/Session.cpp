@@ -184,7 +184,7 @@ bool Session::pickController (std::string& location)
     if (attached.size() <= 1)
         return true; // none: the engine says so (no controller connected)
     for (const auto& controller : attached)
-        m_report.found ({ controller.location, {}, {}, {}, "not asked: several controllers attached", 0 });
+        m_report.found ({ controller.location, {}, {}, {}, "not asked: several controllers attached", 0, {}, {} });
     m_report.warn ("several controllers are attached: choose one with --device LOCATION");
     return false;
 }
@@ -221,6 +221,9 @@ Result Session::failure (const std::string& where, int status) const
         r.detail += " (" + hint + ")";
     if (isFileError (status))
         r.detail = fileWhere();
+    // Which of the signature's faults: the error ID alone does not say.
+    if (status == ERR_FILE_SIGNATURE && m_host != nullptr)
+        r.detail += ": " + updfile::signatureText (m_host->fileSignature());
     return r;
 }
 
@@ -248,7 +251,9 @@ Session::Step Session::checkDevice (const std::string& where)
         return Result { where, "interrupted", 0, kInterrupted, {}, "nothing was written" };
     if (status != UPD_READY)
         return failure (where, status);
-    m_report.found ({ where, m_host->device(), m_host->file(), m_host->updFile().getFullPathName().toStdString(), {}, 0 });
+    const auto signature = m_host->fileSignature();
+    m_report.found ({ where, m_host->device(), m_host->file(), m_host->updFile().getFullPathName().toStdString(), {}, 0,
+                      signature.state == updfile::SignatureState::Valid ? "valid" : "not required", signature.keyId });
     if (m_options.leaveUpToDate && upToDate())
     {
         m_host->stop();

@@ -6,20 +6,26 @@
 #include "updfile/UpdFileFormat.h"
 #include "updfile/UpdFileWriter.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
 const char* kUsage =
-    "usage: qdxvemo4-updfile check FILE\n"
+    "usage: qdxvemo4-updfile check [--public-key KEYS] FILE...\n"
     "       qdxvemo4-updfile pick DIR\n"
     "       qdxvemo4-updfile make --version X.YY --date CCYYMMDD [--seed N] OUT\n"
     "       qdxvemo4-updfile --version\n"
     "\n"
     "check  validates FILE as the updater does. Exit 0 and 'valid' with the version\n"
-    "       text, date stamp and CRCs; exit 1 and 'error 0x0E0N' with the reason.\n"
+    "       text, date stamp, CRCs and signature; exit 1 and 'error 0x0E0N' with the\n"
+    "       reason. The signature FILE.minisig is checked against the public keys\n"
+    "       built in, or those of the minisign key file KEYS (one or more keys);\n"
+    "       without either, 'signature not required'. Several files: each line\n"
+    "       begins with the file's name; exit 1 when one of them is not valid.\n"
     "pick   chooses the update file the updater would take from DIR and prints its\n"
     "       name; exit 1 and 'error 0x0E01' when there is none.\n"
     "make   writes a valid 2 MiB update file whose images hold pseudo-random bytes\n"
@@ -34,40 +40,89 @@ int usage (const char* problem)
     return 2;
 }
 
-void printFault (const updfile::Verdict& v)
+std::string format (const char* fmt, ...) __attribute__ ((format (printf, 1, 2)));
+std::string format (const char* fmt, ...)
+{
+    char text[512];
+    va_list args;
+    va_start (args, fmt);
+    std::vsnprintf (text, sizeof text, fmt, args);
+    va_end (args);
+    return text;
+}
+
+std::string faultText (const updfile::Verdict& v)
 {
     static const char* dateParts[] = { "century", "year", "month", "day" };
     static const char* versionParts[] = { "a digit", "'.'", "a digit", "a digit" };
     switch (v.code)
     {
         case ERR_FILE_NOT_FOUND:
-        case ERR_FILE_READ: std::printf ("%s\n", errorMeaning (v.code)); break;
-        case ERR_FILE_SIZE: std::printf ("the file is %lld bytes long, not %d\n", (long long) v.actualSize, updfile::kFileSize); break;
-        case ERR_FILE_CRC: std::printf ("CRC mismatch: stored 0x%04X, computed 0x%04X\n", v.storedCrc, v.computedCrc); break;
+        case ERR_FILE_READ: return errorMeaning (v.code);
+        case ERR_FILE_SIZE: return format ("the file is %lld bytes long, not %d", (long long) v.actualSize, updfile::kFileSize);
+        case ERR_FILE_CRC: return format ("CRC mismatch: stored 0x%04X, computed 0x%04X", v.storedCrc, v.computedCrc);
+        case ERR_FILE_SIGNATURE: return updfile::signatureText (v.signature);
         case ERR_FILE_VERSION:
             if (v.dateFault >= 0)
-                std::printf ("date stamp byte %d (%s) is 0x%02X, above 0x%02X\n", v.dateFault, dateParts[v.dateFault],
-                             (v.date >> (24 - 8 * v.dateFault)) & 0xFF, updfile::kDateBounds[v.dateFault]);
-            else
-                std::printf ("version text character %d (byte 0x%02X) is not %s\n", v.versionFault,
-                             (unsigned) v.version[v.versionFault] & 0xFF, versionParts[v.versionFault]);
-            break;
-        default: break;
+                return format ("date stamp byte %d (%s) is 0x%02X, above 0x%02X", v.dateFault, dateParts[v.dateFault],
+                               (v.date >> (24 - 8 * v.dateFault)) & 0xFF, updfile::kDateBounds[v.dateFault]);
+            return format ("version text character %d (byte 0x%02X) is not %s", v.versionFault,
+                           (unsigned) v.version[v.versionFault] & 0xFF, versionParts[v.versionFault]);
+        default: return {};
     }
 }
 
-int check (const char* path)
+// The verdict's lines: "valid" and what was found, or "error 0x0E0N" and why.
+std::vector<std::string> verdictLines (const updfile::Verdict& v)
 {
-    const auto v = updfile::judgeFile (juce::File::getCurrentWorkingDirectory().getChildFile (path), updfile::kFileSize);
     if (v.code != 1)
+        return { "error " + errorIdText (v.code), faultText (v) };
+    return { "valid", "version " + v.version.toStdString(),
+             format ("date 0x%08X (%s)", v.date, updfile::dateStampText (v.date).c_str()),
+             format ("crc stored 0x%04X computed 0x%04X", v.storedCrc, v.computedCrc),
+             updfile::signatureText (v.signature) };
+}
+
+juce::File fromWorkingDirectory (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+}
+
+// --public-key's file, as the build setting takes it; false (and why, on
+// standard error) when it cannot be read or holds no key.
+bool readKeys (const std::string& path, updfile::KeyRing& keys)
+{
+    juce::MemoryBlock text;
+    const auto file = fromWorkingDirectory (path);
+    if (! file.existsAsFile() || file.getSize() > 1024 * 1024 || ! file.loadFileAsData (text))
+        return std::fprintf (stderr, "qdxvemo4-updfile: cannot read the public key file %s\n", path.c_str()), false;
+    keys = updfile::keyRingFromText (static_cast<const char*> (text.getData()), text.getSize());
+    if (! keys.error.empty())
+        std::fprintf (stderr, "qdxvemo4-updfile: %s: %s\n", path.c_str(), keys.error.c_str());
+    return keys.error.empty();
+}
+
+int check (int argc, char** argv)
+{
+    updfile::KeyRing keys = updfile::builtInKeys();
+    if (argc >= 2 && std::strcmp (argv[0], "--public-key") == 0)
     {
-        std::printf ("error %s\n", errorIdText (v.code).c_str());
-        printFault (v);
-        return 1;
+        if (! readKeys (argv[1], keys))
+            return 2;
+        argc -= 2, argv += 2;
     }
-    std::printf ("valid\nversion %s\ndate 0x%08X (%s)\ncrc stored 0x%04X computed 0x%04X\n",
-                 v.version.toRawUTF8(), v.date, updfile::dateStampText (v.date).c_str(), v.storedCrc, v.computedCrc);
-    return 0;
+    if (argc < 1)
+        return usage ("check: no file");
+    int status = 0;
+    for (int i = 0; i < argc; ++i)
+    {
+        const auto v = updfile::judgeFile (fromWorkingDirectory (argv[i]), updfile::kFileSize, nullptr, keys);
+        const std::string prefix = argc > 1 ? std::string (argv[i]) + ": " : std::string();
+        for (const auto& line : verdictLines (v))
+            std::printf ("%s%s\n", prefix.c_str(), line.c_str());
+        status = v.code != 1 ? 1 : status;
+    }
+    return status;
 }
 
 int pick (const char* dir)
@@ -127,7 +182,7 @@ int main (int argc, char** argv)
     // Only as the first argument: after "make" it is the firmware's version.
     if (argc == 2 && std::strcmp (argv[1], "--version") == 0)
         return std::printf ("qdxvemo4-updfile %s\n", QDX_VERSION), 0;
-    if (argc == 3 && std::strcmp (argv[1], "check") == 0) return check (argv[2]);
+    if (argc >= 2 && std::strcmp (argv[1], "check") == 0) return check (argc - 2, argv + 2);
     if (argc == 3 && std::strcmp (argv[1], "pick") == 0)  return pick (argv[2]);
     if (argc >= 2 && std::strcmp (argv[1], "make") == 0)  return make (argc - 2, argv + 2);
     return usage (argc < 2 ? "no command" : "bad arguments");

@@ -4,6 +4,8 @@
 #   - libpng and libjpeg (JUCE's image code; Debian's JUCE takes them from
 #     the system, and there is no mingw-w64 package of either): Debian's
 #     source packages libpng1.6 and libjpeg-turbo, fetched with apt-get;
+#   - libsodium (the update file's signature check): Debian's source package
+#     libsodium, its configure made with autoreconf as Debian's build does;
 #   - GoogleTest and GoogleMock, for test suites cross-built for Windows:
 #     Debian's googletest package (/usr/src/googletest).
 # zlib is Debian's libz-mingw-w64-dev.
@@ -13,8 +15,9 @@
 # DEPS_DIR/src holds the source packages, DEPS_DIR/build/NAME each build
 # tree, DEPS_DIR/prefix the result (`make windows` passes it to the project
 # as QDX_WINDOWS_DEPS). A library is built again only when its source
-# version, this script or the toolchain file changed: DEPS_DIR/prefix/.built-NAME
-# records what it was built from.
+# version, the steps of this script that build it or the toolchain file
+# changed (adding a library rebuilds none of the others):
+# DEPS_DIR/prefix/.built-NAME records what it was built from.
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 DEPS=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -56,13 +59,34 @@ fetch_source() {  # fetch_source PACKAGE
     ls "$DEPS/src/$1"_*.dsc | sort -V | tail -n1
 }
 
-# What a library is built from: its source version, this script and the toolchain.
-recipe() {  # recipe VERSION
-    echo "$1 $(cat "$0" "$TOOLCHAIN" | sha256sum | cut -d' ' -f1)"
+# The text of this script's functions NAME...: the steps that build a library.
+functions_text() {  # functions_text NAME...
+    for f in "$@"; do sed -n "/^$f() {/,/^}/p" "$0"; done
 }
 
-up_to_date() {  # up_to_date NAME VERSION
-    [ -f "$PREFIX/.built-$1" ] && [ "$(cat "$PREFIX/.built-$1")" = "$(recipe "$2")" ]
+# What a library is built from: its source version, the steps and arguments
+# that build it, and the toolchain.
+recipe() {  # recipe VERSION STEPS
+    echo "$1 $(printf '%s\n' "$2" | cat - "$TOOLCHAIN" | sha256sum | cut -d' ' -f1)"
+}
+
+up_to_date() {  # up_to_date NAME VERSION STEPS
+    [ -f "$PREFIX/.built-$1" ] || return 1
+    [ "$(cat "$PREFIX/.built-$1")" = "$(recipe "$2" "$3")" ] && return 0
+    migrated "$@"
+}
+
+# Before recipes were per library, a record held the hash of the whole script
+# and the toolchain; the last such script built libpng, libjpeg-turbo and
+# GoogleTest exactly as the steps here do. A record of that script, made with
+# this very toolchain, is rewritten in today's form instead of the library
+# being built again.
+LEGACY_RECIPE=2424f98226a8251d8416f7a8ec056a8211b915646a5a308131fc53a3ace6e164
+LEGACY_TOOLCHAIN=8a928c9c12d45ec34d72535ccda5efd0cc845a7212038d0f81b585ee92824991
+migrated() {  # migrated NAME VERSION STEPS
+    [ "$(cat "$PREFIX/.built-$1")" = "$2 $LEGACY_RECIPE" ] || return 1
+    [ "$(sha256sum <"$TOOLCHAIN" | cut -d' ' -f1)" = "$LEGACY_TOOLCHAIN" ] || return 1
+    recipe "$2" "$3" >"$PREFIX/.built-$1"
 }
 
 # Configures, builds and installs one CMake project for the target.
@@ -81,13 +105,43 @@ build_source_package() {  # build_source_package PACKAGE [CMAKE_ARGS...]
     package=$1; shift
     dsc=$(fetch_source "$package")
     version=$(basename "$dsc" .dsc)
-    if up_to_date "$package" "$version"; then echo "build-deps: $version is built"; return; fi
+    steps="$(functions_text build_source_package cmake_build after_install) $*"
+    if up_to_date "$package" "$version" "$steps"; then echo "build-deps: $version is built"; return; fi
     echo "build-deps: building $version for Windows"
     rm -rf "$DEPS/src/$package"
     dpkg-source --no-check -x "$dsc" "$DEPS/src/$package" >/dev/null
     cmake_build "$package" "$DEPS/src/$package" "$@"
     after_install "$package"
-    recipe "$version" >"$PREFIX/.built-$package"
+    recipe "$version" "$steps" >"$PREFIX/.built-$package"
+}
+
+# Configures (with the target's compiler), builds and installs one autotools
+# project for the target. Debian's source carries no configure: autoreconf
+# makes it, as the package's own build does (dh --with autoreconf).
+autotools_build() {  # autotools_build NAME SOURCE_DIR [CONFIGURE_ARGS...]
+    name=$1 src=$2; shift 2
+    rm -rf "$DEPS/build/$name" && mkdir -p "$DEPS/build/$name"
+    (cd "$src" && autoreconf -fi) >"$DEPS/build/$name.log" 2>&1 \
+        || { tail -n 20 "$DEPS/build/$name.log" >&2; echo "build-deps: autoreconf of $name failed" >&2; exit 1; }
+    (cd "$DEPS/build/$name" && "$src/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+        --prefix="$PREFIX" --disable-shared --enable-static "$@" && make -j "$JOBS" && make install) \
+        >>"$DEPS/build/$name.log" 2>&1 \
+        || { tail -n 40 "$DEPS/build/$name.log" >&2; echo "build-deps: $name failed (log: $DEPS/build/$name.log)" >&2; exit 1; }
+}
+
+# libsodium, static. Without the stack protector, which would need libssp
+# at every link of the programs.
+build_libsodium() {
+    dsc=$(fetch_source libsodium)
+    version=$(basename "$dsc" .dsc)
+    steps="$(functions_text build_libsodium autotools_build after_install)"
+    if up_to_date libsodium "$version" "$steps"; then echo "build-deps: $version is built"; return; fi
+    echo "build-deps: building $version for Windows"
+    rm -rf "$DEPS/src/libsodium"
+    dpkg-source --no-check -x "$dsc" "$DEPS/src/libsodium" >/dev/null
+    autotools_build libsodium "$DEPS/src/libsodium" --disable-ssp
+    after_install libsodium
+    recipe "$version" "$steps" >"$PREFIX/.built-libsodium"
 }
 
 # JUCE's JPEG loader defines JPEG_INTERNALS, so jpeglib.h wants jpegint.h,
@@ -101,13 +155,15 @@ after_install() {  # after_install PACKAGE
 
 build_googletest() {
     version="googletest_$(dpkg-query -W -f='${Version}' googletest)"
-    if up_to_date googletest "$version"; then echo "build-deps: $version is built"; return; fi
+    steps="$(functions_text build_googletest cmake_build)"
+    if up_to_date googletest "$version" "$steps"; then echo "build-deps: $version is built"; return; fi
     echo "build-deps: building $version for Windows"
     cmake_build googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
-    recipe "$version" >"$PREFIX/.built-googletest"
+    recipe "$version" "$steps" >"$PREFIX/.built-googletest"
 }
 
 mkdir -p "$PREFIX" "$DEPS/build"
 build_source_package libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
 build_source_package libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
+build_libsodium
 build_googletest
