@@ -72,6 +72,8 @@ void expectSame (const Found& a, const Found& b)
     EXPECT_EQ (a.filePath, b.filePath);
     EXPECT_EQ (a.reason, b.reason);
     EXPECT_EQ (a.errorId, b.errorId);
+    EXPECT_EQ (a.signature, b.signature);
+    EXPECT_EQ (a.signatureKeyId, b.signatureKeyId);
 }
 
 void expectSame (const Progress& a, const Progress& b)
@@ -108,8 +110,8 @@ struct Told
 void PrintTo (const Told& t, std::ostream* os) { *os << t.name; }
 
 const Told kTold[] = {
-    { "FoundWithFile", WorkerLine::Kind::Found, { "1-2", kDevice, kFile, "/srv/fw/qdxvemo4__v123.bin", "", 0 }, {}, {} },
-    { "FoundNotAsked", WorkerLine::Kind::Found, { "1-3.1", {}, {}, "", "refused (error ID 0x0E33)", ERR_REFUSED_2 }, {}, {} },
+    { "FoundWithFile", WorkerLine::Kind::Found, { "1-2", kDevice, kFile, "/srv/fw/qdxvemo4__v123.bin", "", 0, "valid", "4B0D3E2A1F6C9875" }, {}, {} },
+    { "FoundNotAsked", WorkerLine::Kind::Found, { "1-3.1", {}, {}, "", "refused (error ID 0x0E33)", ERR_REFUSED_2, "", "" }, {}, {} },
     { "Progress", WorkerLine::Kind::Progress, {}, { "1-2", 1, 17, 32, 0.5, 75.0 }, {} },
     { "ProgressTimeUnknown", WorkerLine::Kind::Progress, {}, { "1-4", 0, 1, 32, 0.0, -1.0 }, {} },
     { "ResultVerified", WorkerLine::Kind::Result, {}, {}, { "1-2", "verified", 0, 0, kFile, "" } },

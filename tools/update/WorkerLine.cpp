@@ -33,6 +33,8 @@ void readFound (const juce::var& v, Found& f)
     f.filePath = text (v[json::kPath]);
     f.reason = text (v[json::kReason]);
     f.errorId = errorIdOf (v[json::kErrorId]);
+    f.signature = text (v[json::kSignature]);
+    f.signatureKeyId = text (v[json::kKeyId]);
 }
 
 void readProgress (const juce::var& v, Progress& p)
