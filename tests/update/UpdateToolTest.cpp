@@ -811,6 +811,48 @@ TEST_F (UpdateToolTest, WatchParallelTakesUpToThreeAtOnce)
         EXPECT_EQ (counters (id).restarts, 1);
 }
 
+// The package's layout, as the README uses it: the command in a folder of
+// its own beside the update file, bin/ holding a link to it, typed by name
+// through PATH in another folder. Each worker of --all and of --watch
+// --parallel 2 is this program started again, wherever it was typed.
+TEST_F (UpdateToolTest, AllAndWatchTypedByNameInAnotherFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path prefix = folder.file ("prefix").getFullPathName().toStdString();
+    const fs::path elsewhere = folder.file ("elsewhere").getFullPathName().toStdString();
+    for (const auto& dir : { prefix / "lib/qdxvemo4", prefix / "bin", elsewhere })
+        fs::create_directories (dir);
+    fs::copy_file (QDX_UPDATE_TOOL, prefix / "lib/qdxvemo4/qdxvemo4-update");
+    fs::copy_file (updFile.getFullPathName().toStdString(), prefix / "lib/qdxvemo4" / updFile.getFileName().toStdString());
+    fs::create_symlink ("../lib/qdxvemo4/qdxvemo4-update", prefix / "bin/qdxvemo4-update");
+    const auto typed = [&] (std::vector<std::string> args) {
+        args.insert (args.begin(), { "/usr/bin/env", "-C", elsewhere.string(),
+                                     "PATH=" + (prefix / "bin").string() + ":/usr/bin:/bin", "qdxvemo4-update" });
+        return args;
+    };
+    const int ids[] = { plug ("2", kValidFileDate), plug ("3", kValidFileDate) };
+    const Outcomes bothVerified { { "1-2", "verified" }, { "1-3", "verified" } };
+
+    ToolProcess watch (typed ({ "--watch", "--yes", "--parallel", "2", "--json" }));
+    ASSERT_TRUE (watch.waitForOutputCount ("\"event\": \"result\"", 2, kRunMs)) << watch.out() << watch.err();
+    watch.interrupt();
+    ASSERT_EQ (watch.wait (kRunMs), 0) << watch.out() << watch.err();
+    // Side by side, either may end first.
+    const auto sortedOutcomes = [] (const ToolProcess& p) {
+        auto told = outcomes (events (jsonLines (p.out()), "result"));
+        std::sort (told.begin(), told.end());
+        return told;
+    };
+    EXPECT_EQ (sortedOutcomes (watch), bothVerified);
+
+    // --all updates controllers that hold the file already (--watch leaves them).
+    ToolProcess all (typed ({ "--all", "--yes", "--json" }));
+    ASSERT_EQ (all.wait (kRunMs), 0) << all.out() << all.err();
+    EXPECT_EQ (sortedOutcomes (all), bothVerified);
+    for (int id : ids)
+        EXPECT_EQ (counters (id).restarts, 2);
+}
+
 // On a terminal: every controller's versions and the file's once, one
 // question for all, a progress line per controller redrawn in place, and a
 // summary. One Ctrl-C
