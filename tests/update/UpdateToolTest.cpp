@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -851,6 +852,51 @@ TEST_F (UpdateToolTest, AllAndWatchTypedByNameInAnotherFolder)
     EXPECT_EQ (sortedOutcomes (all), bothVerified);
     for (int id : ids)
         EXPECT_EQ (counters (id).restarts, 2);
+}
+
+namespace
+{
+// The processes whose parent is `parent`, as /proc lists them.
+std::vector<int> childrenOf (int parent)
+{
+    std::vector<int> out;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat (entry.path() / "stat");
+        std::string line;
+        std::getline (stat, line);
+        const auto nameEnd = line.rfind (')'); // "PID (NAME) STATE PPID ..."
+        if (nameEnd == std::string::npos)
+            continue;
+        std::istringstream rest (line.substr (nameEnd + 1));
+        char state = 0;
+        int ppid = 0;
+        if (rest >> state >> ppid && ppid == parent)
+            out.push_back (std::stoi (name));
+    }
+    return out;
+}
+} // namespace
+
+// A controller's own process that gets SIGTERM during its transfer (its
+// service stopped, the terminal's scope ended), even twice, goes on: only
+// the command that runs it stops it.
+TEST_F (UpdateToolTest, WorkerSignalledDuringItsTransferLeavesTheStopToTheCommand)
+{
+    const int id = plug ("2", 0x20250101, "1.00", {}, 3);
+    ToolProcess p (toolWithFile ({ "--all", "--yes", "--json" }));
+    ASSERT_TRUE (p.waitForOutput ("\"location\": \"1-2\", \"image\": 0, \"block\": 1", kRunMs)) << p.out();
+    const auto workers = childrenOf (p.pid());
+    ASSERT_EQ (workers.size(), 1u);
+    for (int i = 0; i < 2; ++i)
+        kill (workers[0], SIGTERM);
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_EQ (outcomes (events (jsonLines (p.out()), "result")), (Outcomes { { "1-2", "verified" } }));
+    EXPECT_NE (p.err().find ("1-2: a signal during the transfer does not stop it"), std::string::npos) << p.err();
+    EXPECT_EQ (counters (id).restarts, 1);
 }
 
 // On a terminal: every controller's versions and the file's once, one

@@ -24,6 +24,20 @@ std::string nodeFailureText (int failure)
     return failure != 0 ? std::string ("no access: ") + hidResultText ((HidResult) failure) : std::string();
 }
 
+// The rule's uaccess serves the user at the desktop only: over SSH, or as a
+// service account, a group's rule is what gives access. Its installer lies
+// beside this program in the bundle and the installed updater's folder (the
+// Debian package's too); udev 258 and later take only a system group.
+std::string groupAccessAdvice()
+{
+    const juce::File installer = updfile::updateFileDirectory().getChildFile ("install-udev-rule.sh");
+    const bool beside = installer.existsAsFile();
+    return " (the udev rule gives the controller to the user at the desktop; for other accounts make a system "
+           "group (sudo groupadd --system GROUP), put the account in it and give the group access: "
+           + (beside ? "sudo " + installer.getFullPathName().toStdString() : std::string ("install-udev-rule.sh"))
+           + " --group GROUP" + (beside ? ")" : ", in the updater's folder)");
+}
+
 // --file's path, relative to where the command was started.
 juce::File fileNamed (const std::string& path)
 {
@@ -85,11 +99,16 @@ bool Session::pump (const std::function<bool()>& done, int timeoutMs, const std:
 // leave the controller without a whole firmware (as far as the system lets
 // it: Windows ends a console program seconds after its console closes);
 // before it, the command stops.
+// A worker's own signal during the transfer (its service stopped, the scope
+// of the terminal it came from ended) does not cut it either: the command
+// that runs it decides for all its controllers, and says "stop".
 void Session::interrupt (Interrupt what)
 {
     if (what == Interrupt::Hangup && (m_phase == Phase::Transfer || m_phase == Phase::Verifying))
         return m_report.warn (terminal::goneTerminalWarning());
-    if (m_phase == Phase::Transfer && ! m_options.worker)
+    if (m_phase == Phase::Transfer && m_options.worker)
+        return m_report.warn ("a signal during the transfer does not stop it: the command that runs this update decides");
+    if (m_phase == Phase::Transfer)
         return interruptTransfer (what);
     stopNow();
 }
@@ -215,11 +234,8 @@ Result Session::failure (const std::string& where, int status) const
     // The 0xE2x group: no usable controller. Say why the node was not opened.
     if ((status & 0xFF0) == 0xE20)
         r.detail = nodeFailureText (refused);
-    // The rule's uaccess serves the user at the desktop only: over SSH, or as
-    // a service account, the group form of the rule is what gives access.
     if (refused == kHidErrorNoAccess)
-        r.detail += " (the udev rule gives the controller to the user at the desktop; for other accounts "
-                    "install it with install-udev-rule.sh --group GROUP)";
+        r.detail += groupAccessAdvice();
     if (isFileError (status))
         r.detail = fileWhere();
     return r;
