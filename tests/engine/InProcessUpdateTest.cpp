@@ -336,9 +336,11 @@ HidResult slowSetReport (HidDeviceRef device, const std::uint8_t* data, std::siz
         gSlowSendBegun = true;
         if (gSlowSendMs.load() > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (gSlowSendMs.load()));
+#ifndef _WIN32
         else
             for (;;)
                 ::pause(); // a cancellation point, as a blocked write is
+#endif
     }
     return gBusSetReport (device, data, length);
 }
