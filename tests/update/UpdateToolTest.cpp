@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -856,8 +857,9 @@ TEST_F (UpdateToolTest, AllAndWatchTypedByNameInAnotherFolder)
 
 namespace
 {
-// The processes whose parent is `parent`, as /proc lists them.
-std::vector<int> childrenOf (int parent)
+// The worker processes of the command `parent`, as /proc lists them: its
+// children run with --worker.
+std::vector<int> workersOf (int parent)
 {
     std::vector<int> out;
     for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
@@ -874,7 +876,9 @@ std::vector<int> childrenOf (int parent)
         std::istringstream rest (line.substr (nameEnd + 1));
         char state = 0;
         int ppid = 0;
-        if (rest >> state >> ppid && ppid == parent)
+        std::ifstream cmdline (entry.path() / "cmdline");
+        const std::string args ((std::istreambuf_iterator<char> (cmdline)), std::istreambuf_iterator<char>());
+        if (rest >> state >> ppid && ppid == parent && args.find (std::string ("\0--worker\0", 10)) != std::string::npos)
             out.push_back (std::stoi (name));
     }
     return out;
@@ -889,7 +893,7 @@ TEST_F (UpdateToolTest, WorkerSignalledDuringItsTransferLeavesTheStopToTheComman
     const int id = plug ("2", 0x20250101, "1.00", {}, 3);
     ToolProcess p (toolWithFile ({ "--all", "--yes", "--json" }));
     ASSERT_TRUE (p.waitForOutput ("\"location\": \"1-2\", \"image\": 0, \"block\": 1", kRunMs)) << p.out();
-    const auto workers = childrenOf (p.pid());
+    const auto workers = workersOf (p.pid());
     ASSERT_EQ (workers.size(), 1u);
     for (int i = 0; i < 2; ++i)
         kill (workers[0], SIGTERM);
