@@ -23,6 +23,10 @@ public:
     // check runs.
     static std::unique_ptr<AppPlatform> create();
 
+    // True where the platform keeps one instance itself, before JUCE starts
+    // (runApplication): JUCE's own lock then stays out of it.
+    static bool keepsOneInstanceItself();
+
     // The window is open. onAnotherStart runs on the message thread each
     // time the program is started again while this one runs.
     virtual void windowOpened (juce::Component& window, std::function<void()> onAnotherStart) = 0;

@@ -40,7 +40,8 @@ class Application : public juce::JUCEApplication
 public:
     const juce::String getApplicationName() override    { return "QDXVemo4UpdateProgram"; }
     const juce::String getApplicationVersion() override { return QDX_VERSION; }
-    bool moreThanOneInstanceAllowed() override          { return false; }
+    // One instance at a time: JUCE's lock, unless the platform keeps it.
+    bool moreThanOneInstanceAllowed() override          { return AppPlatform::keepsOneInstanceItself(); }
 
     void initialise (const juce::String&) override
     {

@@ -124,7 +124,7 @@ void MainComponent::removalCallBack()
     wait (100);
     m_responseEvent.signal();
     if (isThreadRunning())
-        stopThread (5000);
+        stopThread (kThreadStopMs);
     const juce::ScopedLock sl (m_lock);
     triggerAsyncUpdate();
 }

@@ -14,6 +14,8 @@ const char* hidResultText (HidResult result)
         case kHidErrorShortWrite:  return "report only partly written";
         case kHidErrorNoResources: return "out of descriptors or memory";
         case kHidErrorBadArgument: return "bad argument";
+        case kHidErrorTimedOut:    return "timed out";
+        case kHidErrorTransfer:    return "USB transfer failed";
         case kHidErrorOther:       break;
     }
     return "system error";

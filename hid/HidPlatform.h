@@ -55,8 +55,16 @@ enum HidResult : int
     kHidErrorShortWrite,  // fewer bytes than the whole report were written
     kHidErrorNoResources, // out of handles or memory
     kHidErrorBadArgument, // a null device or buffer, or a device not open
+    kHidErrorTimedOut,    // the controller did not take the report in time
+    kHidErrorTransfer,    // the transfer to the controller failed on the wire
     kHidErrorOther
 };
+
+// The longest a setReport may take: a hidraw write waits for the USB
+// transfer up to the Linux kernel's 5 s, whatever O_NONBLOCK says, and one
+// that timed out is tried once more. Whoever stops a sending thread waits
+// longer than this, so that a write is never cut off in the middle.
+constexpr int kHidLongestSendMs = 2 * 5000;
 
 const char* hidResultText (HidResult result);
 
@@ -143,7 +151,7 @@ struct HidPlatform
 
     // Sends one output report (report ID 0, then the bytes). Success only
     // when the whole report went out. Safe on any thread while the device is
-    // open and returns within a bounded time; the caller keeps closeDevice
+    // open and returns within kHidLongestSendMs; the caller keeps closeDevice
     // from running at the same time.
     HidResult (*setReport) (HidDeviceRef device, const std::uint8_t* data, std::size_t length);
 };

@@ -5,6 +5,7 @@
 #include "hid/MakerIds.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -22,6 +23,21 @@ void tellRefusal (HidDeviceRef device, HidResult why)
     std::fprintf (stderr, "HidUtil: cannot open the controller's node %s: %s. %s\n",
                   hidPlatform().getNodePath (device), hidResultText (why), hidAccessHint (why));
 }
+
+// A send counted in and out. The count goes down in a destructor, which also
+// runs when the sending thread is cancelled in the middle of its write (the
+// cancellation unwinds the thread's stack), so no send leaves it up.
+class CountedSend
+{
+public:
+    explicit CountedSend (std::atomic<int>& count) : m_count (count) { m_count.fetch_add (1); }
+    ~CountedSend() { m_count.fetch_sub (1); }
+    CountedSend (const CountedSend&) = delete;
+    CountedSend& operator= (const CountedSend&) = delete;
+
+private:
+    std::atomic<int>& m_count;
+};
 } // namespace
 
 HidUtil::HidUtil() : m_pReportBuf (new unsigned char[kReportBufSize]) {}
@@ -156,20 +172,20 @@ bool HidUtil::deviceOutput (unsigned char* data, unsigned long length)
 {
     if (data == nullptr || length == 0)
         return false;
-    m_sendersInside.fetch_add (1);
+    const CountedSend inside (m_sendersInside);
     HidDeviceRef device = m_pDevice.load();
-    const bool sent = device != nullptr && hidPlatform().setReport (device, data, length) == kHidSuccess;
-    m_sendersInside.fetch_sub (1);
-    return sent;
+    return device != nullptr && hidPlatform().setReport (device, data, length) == kHidSuccess;
 }
 
+// A send may wait for its transfer up to kHidLongestSendMs (a controller
+// that does not take the report); a gone controller's fails at once.
 void HidUtil::releaseDevice()
 {
     HidDeviceRef device = m_pDevice.exchange (nullptr);
     if (device == nullptr)
         return;
-    while (m_sendersInside.load() != 0) // a send is a single non-blocking write
-        std::this_thread::yield();
+    while (m_sendersInside.load() != 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     hidPlatform().closeDevice (device);
     std::memset (m_pReportBuf, 0, kReportBufSize);
     m_reportLen = 0;

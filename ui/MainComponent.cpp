@@ -74,7 +74,7 @@ MainComponent::~MainComponent()
     // Quitting through the system skips the quit sequence: the thread must
     // end before anything it uses goes away.
     if (isThreadRunning())
-        stopThread (5000);
+        stopThread (kThreadStopMs);
     removeListener (&m_stopWaker);
     cancelPendingUpdate();
     DeleteControls();

@@ -7,6 +7,7 @@
 #include "ui/CustomLookAndFeel.h"
 #include "status/UpdStatus.h"
 #include "hid/HidHandler.h"
+#include "hid/HidPlatform.h"
 #include "updfile/UpdImage.h"
 
 #include <atomic>
@@ -68,6 +69,11 @@ private:
 
     // How a step of the update thread leaves its cycle.
     enum class Exit { NextCycle, End, Complete, Settle };
+
+    // How long a stop waits for the update thread to end by itself: longer
+    // than a send that waits for its transfer, and the pause between polls.
+    // A thread still running then would be killed in the middle of a write.
+    static constexpr int kThreadStopMs = kHidLongestSendMs + 2000;
 
     // Where the update thread stands in the images; written only by it. The
     // block offset is also read by a host that reports the current block.

@@ -42,7 +42,7 @@ void MainComponent::QuitSequence()
     m_recvBuf.clear();
     m_responseEvent.signal();
     if (isThreadRunning())
-        stopThread (5000);
+        stopThread (kThreadStopMs);
     if (auto* app = juce::JUCEApplication::getInstance())
         app->systemRequestedQuit();
 }

@@ -90,13 +90,35 @@ InstanceChannel::~InstanceChannel()
 
 juce::String InstanceChannel::socketPath (const juce::String& name)
 {
+    const auto folder = userFolder();
+    return folder.isNotEmpty() ? folder + "/" + name + ".sock" : juce::String();
+}
+
+juce::String InstanceChannel::userFolder()
+{
     const auto runtimeDir = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
 
     if (runtimeDir.isNotEmpty() && juce::File::isAbsolutePath (runtimeDir)
         && juce::File (runtimeDir).isDirectory())
-        return runtimeDir + "/" + name + ".sock";
+        return runtimeDir;
 
-    return "/tmp/" + name + "-" + juce::String ((int) ::getuid()) + ".sock";
+    return privateFolderInTmp();
+}
+
+// Without a runtime directory (su, some sessions started by hand), a folder
+// of this user's in /tmp, as tmux keeps one: any user may make a name there
+// first, so the folder is used only when it is a real folder of ours that
+// nobody else may enter; otherwise there is none.
+juce::String InstanceChannel::privateFolderInTmp()
+{
+    const auto path = "/tmp/qdxvemo4-" + juce::String ((int) ::getuid());
+    if (::mkdir (path.toRawUTF8(), S_IRWXU) != 0 && errno != EEXIST)
+        return {};
+
+    struct stat info {};
+    const bool ours = ::lstat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
+                   && info.st_uid == ::getuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    return ours ? path : juce::String();
 }
 
 bool InstanceChannel::notifyRunning (const juce::String& name)

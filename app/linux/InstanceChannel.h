@@ -9,10 +9,10 @@
 // The framework's own single-instance lock only stops the second start; on
 // Linux it never reaches the running instance.
 //
-// The channel is a Unix stream socket in the user's runtime directory
-// ($XDG_RUNTIME_DIR, else /tmp with the user id in the name). The running
-// instance listens on the message thread; a second start connects, sends one
-// byte and hangs up.
+// The channel is a Unix stream socket in the user's own folder: the runtime
+// directory ($XDG_RUNTIME_DIR), else a folder of the user's in /tmp that
+// only the user may enter. The running instance listens on the message
+// thread; a second start connects, sends one byte and hangs up.
 class InstanceChannel
 {
 public:
@@ -32,10 +32,17 @@ public:
     // True when an instance was listening and received the notice.
     static bool notifyRunning (const juce::String& name = defaultName);
 
-    // Where the socket of `name` lives for this user.
+    // Where the socket of `name` lives for this user; "" when the user has
+    // no folder of their own (see userFolder).
     static juce::String socketPath (const juce::String& name = defaultName);
 
+    // The user's own folder for the channel and the instance lock: the
+    // runtime directory, else /tmp/qdxvemo4-UID, made private, when it is
+    // this user's and nobody else's. "" when neither is to be had.
+    static juce::String userFolder();
+
 private:
+    static juce::String privateFolderInTmp();
     void onListenerReady();
     void onClientReady (int fd);
     void closeClient (int fd);

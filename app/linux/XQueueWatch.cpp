@@ -1,5 +1,6 @@
-// Our only use of JUCE's X11 layer: its display and its dynamically loaded
-// Xlib entry points, so that the program still links no X library itself.
+// JUCE's X11 layer: its display and its dynamically loaded Xlib entry
+// points, so that the program still links no X library itself (as
+// DesktopScale.cpp reads the desktop's X resources).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -93,6 +93,13 @@ std::unique_ptr<AppPlatform> AppPlatform::create()
     return std::make_unique<WindowsAppPlatform>();
 }
 
+// JUCE's lock on Windows: a named mutex, which also hands a second start's
+// command line to the running instance.
+bool AppPlatform::keepsOneInstanceItself()
+{
+    return false;
+}
+
 // JUCE's Windows entry reads the command line from Windows itself.
 int runApplication (int, char*[], juce::JUCEApplicationBase::CreateInstanceFunction createApplication)
 {

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +10,8 @@
 #include <unistd.h>
 
 // Report exchange through an open /dev/hidrawN node. Reads run on the message
-// thread from the event loop; writes may come from the update thread.
+// thread from the event loop; writes may come from the update thread, and
+// wait for the USB transfer (O_NONBLOCK does not reach hidraw's write).
 
 namespace
 {
@@ -54,6 +56,26 @@ void drainReports (HidDevice& device, int fd)
         hidDeliverRemoval (device);
         return;
     }
+}
+
+std::atomic<HidNodeWrite> gNodeWrite { nullptr };
+
+ssize_t writeOnce (int fd, const std::vector<std::uint8_t>& report)
+{
+    const HidNodeWrite replaced = gNodeWrite.load();
+    ssize_t n;
+    do
+        n = replaced != nullptr ? replaced (fd, report.data(), report.size()) : ::write (fd, report.data(), report.size());
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// A transfer that timed out may have met a controller busy for a moment
+// (writing its flash): it is tried once more before the send fails.
+ssize_t writeReport (int fd, const std::vector<std::uint8_t>& report)
+{
+    const ssize_t n = writeOnce (fd, report);
+    return n < 0 && errno == ETIMEDOUT ? writeOnce (fd, report) : n;
 }
 
 void onReadable (const std::weak_ptr<HidDevice>& weak, int fd)
@@ -125,10 +147,19 @@ HidResult hidSetReport (HidDeviceRef device, const std::uint8_t* data, std::size
         return kHidErrorNoDevice;
     std::vector<std::uint8_t> report (length + 1, 0); // report ID 0 first
     std::copy (data, data + length, report.begin() + 1);
-    const ssize_t n = ::write (fd, report.data(), report.size());
+    const ssize_t n = writeReport (fd, report);
     if (n < 0)
-        return hidResultFromErrno (errno);
+    {
+        const int err = errno;
+        hidLogWriteError (device->nodePath.c_str(), err);
+        return hidResultFromErrno (err);
+    }
     return static_cast<std::size_t> (n) == report.size() ? kHidSuccess : kHidErrorShortWrite;
+}
+
+void hidReplaceNodeWrite (HidNodeWrite write)
+{
+    gNodeWrite.store (write);
 }
 
 void hidRegisterRemovalCallback (HidDeviceRef device, HidRemovalCallback callback, void* context)

@@ -8,7 +8,8 @@
 // arrival is heard; subsystem "hidraw") is made in openManager, before the
 // first enumeration. Nodes are opened read-write, non-blocking and
 // close-on-exec, with an advisory flock that keeps our own programs off a
-// controller another one holds. Every descriptor is watched through JUCE's
+// controller another one holds. O_NONBLOCK serves the reads only: a hidraw
+// write waits for its USB transfer, up to the kernel's 5 s. Every descriptor is watched through JUCE's
 // LinuxEventLoop on the message thread; nothing here starts a thread.
 
 #include "hid/HidDeviceRecord.h"
@@ -18,6 +19,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 struct udev;
 struct udev_device;
@@ -41,6 +44,7 @@ struct HidManager
     udev* context = nullptr;
     udev_monitor* monitor = nullptr;
     bool scheduled = false;
+    bool awaitsUdev = false; // enumerates only the nodes udev has set up
     HidDeviceMatchingCallback matchingCallback = nullptr;
     void* matchingContext = nullptr;
     std::map<std::string, std::shared_ptr<HidDevice>> devices; // by sysfs path
@@ -49,6 +53,34 @@ struct HidManager
 
 // errno values translated into results, once for the whole backend.
 HidResult hidResultFromErrno (int err);
+
+// What to do about a node refused to the user: the rule installed in one of
+// ruleFolders (udev's) is not applied to it yet; or there is none, and the
+// installer (its path, or "" when it is not beside the program) makes one.
+std::string hidNoAccessHint (const std::vector<std::string>& ruleFolders, const std::string& installer);
+
+// Tells, on standard error and in words, why a report could not be written
+// to the node (the errno of the last try); nothing for a gone device, whose
+// removal says it. The one place a write's failure is told.
+void hidLogWriteError (const char* nodePath, int err);
+
+// Makes the managers made from now on take udev as running (true: a node
+// it has not set up yet is left to its "add" event) or not, whatever the
+// system says (nullopt: as it says), so that a test on the faked kernel,
+// whose listed nodes all read as not set up, can show it.
+void hidAssumeUdevSetsUpNodes (std::optional<bool> assumed);
+
+// The receipt of the monitor's next event. Replaceable so that a test can
+// give what the faked kernel never gives: events lost to an overflowing
+// socket buffer (ENOBUFS); null restores udev_monitor_receive_device.
+using HidMonitorReceive = udev_device* (*) (udev_monitor* monitor);
+void hidReplaceMonitorReceive (HidMonitorReceive receive);
+
+// The write(2) of a report to a node. Replaceable so that a test can give
+// the kernel's answers that no faked kernel gives (a transfer that times out,
+// or fails on the wire); null restores write(2).
+using HidNodeWrite = ssize_t (*) (int fd, const void* data, std::size_t size);
+void hidReplaceNodeWrite (HidNodeWrite write);
 
 // Builds a record from a udev hidraw device, reading its properties from
 // the sysfs parents. Null when the device has no node.

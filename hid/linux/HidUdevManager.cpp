@@ -6,12 +6,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <set>
+#include <unistd.h>
+#include <vector>
 
 // The manager: a libudev context that enumerates every hidraw device and a
 // udev monitor whose "add", "change" and "remove" events reach the message
-// thread.
+// thread. When the monitor's buffer overflowed and events were lost, the
+// bus is listed again.
 
 namespace
 {
@@ -47,6 +52,46 @@ void onRemoved (HidManager& manager, udev_device* hidraw)
     hidDeliverRemoval (*record);
 }
 
+HidDeviceSet copyDevices (HidManagerRef manager);
+
+std::atomic<HidMonitorReceive> gMonitorReceive { nullptr };
+
+udev_device* receiveEvent (udev_monitor* monitor)
+{
+    const HidMonitorReceive replaced = gMonitorReceive.load();
+    return replaced != nullptr ? replaced (monitor) : udev_monitor_receive_device (monitor);
+}
+
+bool listedNow (const std::set<std::string>& present, const std::string& sysPath)
+{
+    return present.count (sysPath) != 0;
+}
+
+// Events were lost: the kernel's socket buffer overflowed while the message
+// thread was busy (a bench plugging many controllers, a restart among them).
+// The bus is listed again: what left meanwhile is removed, and every node
+// there now is offered as its "add" would have offered it (one the link
+// holds or was refused already is not taken or told twice).
+void rescanAfterOverflow (HidManager& manager)
+{
+    const HidDeviceSet now = copyDevices (&manager);
+    std::set<std::string> present;
+    for (const auto& record : now)
+        present.insert (record->sysPath);
+    std::vector<std::shared_ptr<HidDevice>> gone;
+    for (const auto& [sysPath, record] : manager.devices)
+        if (! listedNow (present, sysPath))
+            gone.push_back (record);
+    for (const auto& record : gone)
+    {
+        manager.devices.erase (record->sysPath);
+        hidDeliverRemoval (*record);
+    }
+    for (const auto& record : now)
+        if (manager.matchingCallback != nullptr)
+            manager.matchingCallback (manager.matchingContext, kHidSuccess, &manager, record.get());
+}
+
 // Drains every queued event. A notification may release the manager; the
 // local owner keeps it alive and a cleared monitor ends the loop.
 void onMonitorReadable (const std::weak_ptr<HidManager>& weak)
@@ -54,7 +99,10 @@ void onMonitorReadable (const std::weak_ptr<HidManager>& weak)
     auto manager = weak.lock();
     while (manager != nullptr && manager->monitor != nullptr)
     {
-        udev_device* event = udev_monitor_receive_device (manager->monitor);
+        errno = 0;
+        udev_device* event = receiveEvent (manager->monitor);
+        if (event == nullptr && errno == ENOBUFS)
+            rescanAfterOverflow (*manager);
         if (event == nullptr)
             return;
         const char* action = udev_device_get_action (event);
@@ -69,6 +117,30 @@ void onMonitorReadable (const std::weak_ptr<HidManager>& weak)
     }
 }
 
+std::atomic<int> gUdevSetsUpNodes { -1 }; // -1: as the system says
+
+// udevd runs here (its control socket exists, as libudev itself checks):
+// it applies its rules to each new node, the access rule among them, before
+// it marks the node initialised and announces it. Without udevd (a chroot, a
+// container) no node is ever initialised, nor needs to be waited for; nor
+// under umockdev, which fakes no udev database, so that every node it lists
+// reads as uninitialised.
+bool udevSetsUpNodes()
+{
+    const int assumed = gUdevSetsUpNodes.load();
+    if (assumed >= 0)
+        return assumed != 0;
+    return std::getenv ("UMOCKDEV_DIR") == nullptr && ::access ("/run/udev/control", F_OK) == 0;
+}
+
+// A node listed before udev has set it up may still be root-only while its
+// access rule is applied: opened now it would be refused, and the user told
+// to install a rule that is there. It is left to its "add" event.
+bool setUp (const HidManager& manager, udev_device* hidraw)
+{
+    return ! manager.awaitsUdev || udev_device_get_is_initialized (hidraw) > 0;
+}
+
 HidManagerRef createManager()
 {
     udev* context = udev_new();
@@ -76,6 +148,7 @@ HidManagerRef createManager()
         return nullptr;
     auto manager = std::make_shared<HidManager>();
     manager->context = context;
+    manager->awaitsUdev = udevSetsUpNodes();
     manager->self = manager;
     return manager.get();
 }
@@ -129,8 +202,9 @@ HidDeviceSet copyDevices (HidManagerRef manager)
         udev_device* hidraw = udev_device_new_from_syspath (manager->context, udev_list_entry_get_name (entry));
         if (hidraw == nullptr)
             continue;
-        if (auto record = knownOrNew (*manager, hidraw))
-            result.push_back (record);
+        if (setUp (*manager, hidraw))
+            if (auto record = knownOrNew (*manager, hidraw))
+                result.push_back (record);
         udev_device_unref (hidraw);
     }
     udev_enumerate_unref (enumerate);
@@ -170,6 +244,16 @@ const char* getLocation (HidDeviceRef device)
     return device != nullptr ? device->location.c_str() : "";
 }
 } // namespace
+
+void hidReplaceMonitorReceive (HidMonitorReceive receive)
+{
+    gMonitorReceive.store (receive);
+}
+
+void hidAssumeUdevSetsUpNodes (std::optional<bool> assumed)
+{
+    gUdevSetsUpNodes.store (assumed.has_value() ? (*assumed ? 1 : 0) : -1);
+}
 
 const HidPlatform& hidSystemPlatform()
 {

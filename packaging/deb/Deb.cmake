@@ -30,6 +30,13 @@ install(CODE "
     endif()
   endforeach()" COMPONENT deb EXCLUDE_FROM_ALL)
 
+# The rule's installer, for its --group: the packaged rule serves the user
+# at the desktop; a bench's SSH or service account needs a group's rule,
+# which the script writes into a file of its own (it leaves the packaged
+# rule alone).
+install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/install-udev-rule.sh DESTINATION ${QDX_APP_DIR}
+        COMPONENT deb EXCLUDE_FROM_ALL)
+
 # The udev rule is applied at installation and dropped at removal.
 foreach(script postinst postrm)
   if(script STREQUAL postinst)

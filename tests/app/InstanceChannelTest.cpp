@@ -89,15 +89,24 @@ TEST (InstanceChannel, StaleSocketFileIsReplaced)
     EXPECT_TRUE (runUntil ([&] { return noticed; }));
 }
 
-TEST (InstanceChannel, RuntimeDirectoryOrTmpWithUserId)
+// The runtime directory; without one, the user's private folder in /tmp,
+// made for only the user to enter.
+TEST (InstanceChannel, RuntimeDirectoryOrAPrivateFolderInTmp)
 {
     const auto runtimeDir = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
     const auto path = InstanceChannel::socketPath ("abc");
 
     if (runtimeDir.isNotEmpty() && juce::File (runtimeDir).isDirectory())
+    {
         EXPECT_EQ (path, runtimeDir + "/abc.sock");
-    else
-        EXPECT_EQ (path, "/tmp/abc-" + juce::String ((int) ::getuid()) + ".sock");
+        return;
+    }
+    const auto folder = "/tmp/qdxvemo4-" + juce::String ((int) ::getuid());
+    EXPECT_EQ (path, folder + "/abc.sock");
+    struct stat info {};
+    ASSERT_EQ (::lstat (folder.toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISDIR (info.st_mode));
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
 }
 
 TEST (InstanceChannel, NotifyingAHungInstanceGivesUp)

@@ -1,16 +1,19 @@
-// Starts the way the application does with respect to its single instance:
-// hand over to a running instance if there is one, else listen for later
-// starts. Prints one line per event so the test can follow it.
+// Starts the way the application does with respect to its single instance
+// (startAsTheUsersInstance): hand over to the user's running instance if
+// there is one, else hold the user's lock and listen for later starts.
+// Prints one line per event so the test can follow it.
 //
 // Usage: instance_probe NAME NOTICES
 //   exits 3 after handing over, 0 after receiving NOTICES notices (at once
-//   when NOTICES is 0), 1 when it can neither hand over nor listen, 2 on timeout.
+//   when NOTICES is 0), 1 when it can neither hand over nor listen, 2 on
+//   timeout, 4 when there is no lock of the user's to be had.
 #include <cstdio>
 #include <cstdlib>
 
 #include <juce_events/juce_events.h>
 
 #include "app/linux/InstanceChannel.h"
+#include "app/linux/InstanceLock.h"
 
 static void say (const char* line)
 {
@@ -47,10 +50,17 @@ int main (int argc, char** argv)
     const juce::String name (argv[1]);
     const int expected = std::atoi (argv[2]);
 
-    if (InstanceChannel::notifyRunning (name))
+    InstanceLock lock (name);
+    switch (startAsTheUsersInstance (lock, name))
     {
-        say ("handed over");
-        return 3;
+        case InstanceStart::HandedOver:
+            say ("handed over");
+            return 3;
+        case InstanceStart::WithoutLock:
+            say ("no lock");
+            return 4;
+        case InstanceStart::First:
+            break;
     }
     return listenForNotices (name, expected);
 }

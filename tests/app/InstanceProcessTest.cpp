@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "app/linux/InstanceChannel.h"
+#include "support/TempDir.h"
 
 // Two real processes, started as the application starts: the first listens,
 // later ones hand over to it and end.
@@ -32,15 +36,39 @@ struct Finished
     juce::uint32 exitCode;
 };
 
-Finished runProbe (const juce::String& name, int notices)
+Finished runProbe (const juce::StringArray& command)
 {
     juce::ChildProcess child;
-    if (! child.start (juce::StringArray { QDX_INSTANCE_PROBE, name, juce::String (notices) }))
+    if (! child.start (command))
         return { "not started", 999 };
 
     auto output = child.readAllProcessOutput();
     child.waitForProcessToFinish (10000);
     return { output, child.getExitCode() };
+}
+
+Finished runProbe (const juce::String& name, int notices)
+{
+    return runProbe (juce::StringArray { QDX_INSTANCE_PROBE, name, juce::String (notices) });
+}
+
+// A start by another user, as the tests' ordinary users are made (no
+// groups), with this runtime directory, or none.
+juce::StringArray asUser (int uid, const juce::String& runtimeDir, const juce::String& name, int notices)
+{
+    const juce::String id (uid);
+    return { "/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--", "/usr/bin/env",
+             runtimeDir.isEmpty() ? "--unset=XDG_RUNTIME_DIR" : "XDG_RUNTIME_DIR=" + runtimeDir,
+             QDX_INSTANCE_PROBE, name, juce::String (notices) };
+}
+
+// A folder owned by the user, for only the user to enter.
+juce::File privateFolderOf (int uid, const juce::File& folder)
+{
+    folder.createDirectory();
+    ::chown (folder.getFullPathName().toRawUTF8(), (uid_t) uid, (gid_t) uid);
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+    return folder;
 }
 } // namespace
 
@@ -87,4 +115,64 @@ TEST (InstanceProcesses, StartAfterACrashListensAgain)
     EXPECT_EQ (second.output, "handed over\n");
     EXPECT_TRUE (restarted.waitForProcessToFinish (10000));
     EXPECT_EQ (restarted.getExitCode(), 0u);
+}
+
+// Two users at one machine, one with a runtime directory, the other without
+// (the folder in /tmp): each has an instance of their own, and a second start
+// hands over to that user's own instance, not to the other's, nor opens one
+// more.
+TEST (InstanceProcesses, EachUserHasAnInstanceOfTheirOwn)
+{
+    const auto name = uniqueName();
+    const TempDir runtime;
+    const auto runtimeDir = privateFolderOf (65533, runtime.file ("run")).getFullPathName();
+    const struct
+    {
+        int uid;
+        juce::String runtimeDir;
+    } users[] = { { 65534, {} }, { 65533, runtimeDir } };
+
+    juce::ChildProcess running[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (running[i].start (asUser (users[i].uid, users[i].runtimeDir, name, 1)));
+        ASSERT_TRUE (readUntil (running[i], "listening\n").contains ("listening")) << "user " << users[i].uid;
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto second = runProbe (asUser (users[i].uid, users[i].runtimeDir, name, 0));
+        EXPECT_EQ (second.output, "handed over\n") << "user " << users[i].uid;
+        EXPECT_EQ (second.exitCode, 3u);
+    }
+    for (auto& instance : running)
+    {
+        const auto rest = instance.readAllProcessOutput();
+        ASSERT_TRUE (instance.waitForProcessToFinish (10000));
+        EXPECT_EQ (instance.getExitCode(), 0u);
+        EXPECT_EQ (rest, "another start\n") << "each heard its own user's second start";
+    }
+}
+
+// The folder in /tmp is anyone's to make first: one that is not a private
+// folder of the user's is not used, and the start goes on without a lock.
+TEST (InstanceProcesses, FolderInTmpNotTheUsersOwnIsNotUsed)
+{
+    constexpr int uid = 65532;
+    const juce::File folder ("/tmp/qdxvemo4-" + juce::String (uid));
+    const TempDir elsewhere;
+    const auto target = privateFolderOf (uid, elsewhere.file ("target"));
+    const std::function<void()> made[] = {
+        [&] { folder.createDirectory(); ::chmod (folder.getFullPathName().toRawUTF8(), 0777); }, // another user's
+        [&] { privateFolderOf (uid, folder); ::chmod (folder.getFullPathName().toRawUTF8(), 0755); }, // open to others
+        [&] { target.createSymbolicLink (folder, true); }, // a link, wherever it leads
+    };
+    for (const auto& make : made)
+    {
+        make();
+        const auto start = runProbe (asUser (uid, {}, uniqueName(), 0));
+        EXPECT_EQ (start.output, "no lock\n");
+        EXPECT_EQ (start.exitCode, 4u);
+        ::unlink (folder.getFullPathName().toRawUTF8());
+        folder.deleteRecursively();
+    }
 }

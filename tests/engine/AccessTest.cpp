@@ -80,8 +80,10 @@ TEST_P (RefusedNodeTest, MainButtonReportsNoAccess)
     EXPECT_EQ (status(), ERR_NO_ACCESS);
     EXPECT_TRUE (threadEnded()) << "the update thread never starts";
     EXPECT_TRUE (requests().empty());
+    // Refused access: the link's word on the rule (hid/linux/HidErrors.cpp),
+    // which depends on what this machine has installed.
     const std::string advice = GetParam() == EACCES
-                                   ? "The udev rule packaging/70-qdxvemo4.rules grants the desktop user access to it."
+                                   ? hidAccessHint (kHidErrorNoAccess)
                                    : "Another program holds it (another updater window or qdxvemo4-update): let it end, then try again.";
     const std::string line = "HidUtil: cannot open the controller's node " + bus.nodePath (deviceId) + ": "
                              + hidResultText (hidResultFromErrno (GetParam())) + ". " + advice + "\n";

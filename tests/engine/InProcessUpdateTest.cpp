@@ -15,13 +15,17 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #ifdef _WIN32
 #include "hid/windows/HidRecords.h"
 #else
 #include "hid/linux/HidRecords.h"
 #include <cerrno>
+#include <pthread.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -246,7 +250,7 @@ struct Refusal
 {
     const char* name;
     HidResult result;
-    const char* advice;
+    const char* advice; // null: the link's hint for it (hidAccessHint)
 };
 
 void PrintTo (const Refusal& r, std::ostream* os) { *os << r.name; }
@@ -258,7 +262,8 @@ const Refusal kRefusals[] = {
 };
 #else
 const Refusal kRefusals[] = {
-    { "EACCES", hidResultFromErrno (EACCES), "The udev rule packaging/70-qdxvemo4.rules grants the desktop user access" },
+    // The rule's advice depends on what this machine has installed.
+    { "EACCES", hidResultFromErrno (EACCES), nullptr },
     { "EBUSY", hidResultFromErrno (EBUSY), "Another program holds it (another updater window or qdxvemo4-update)" },
 };
 #endif
@@ -284,7 +289,8 @@ TEST_P (RefusedOpenTest, MainButtonReportsNoAccessUntilPluggedInAgain)
     EXPECT_EQ (status(), ERR_NO_ACCESS) << std::hex << status();
     EXPECT_TRUE (threadEnded());
     EXPECT_TRUE (requests().empty());
-    EXPECT_NE (err.find (std::string (": ") + hidResultText (GetParam().result) + ". " + GetParam().advice), std::string::npos) << err;
+    const std::string advice = GetParam().advice != nullptr ? GetParam().advice : hidAccessHint (GetParam().result);
+    EXPECT_NE (err.find (std::string (": ") + hidResultText (GetParam().result) + ". " + advice), std::string::npos) << err;
 
     refusing.refuse (kHidSuccess);
     bus.unplug (id);
@@ -295,4 +301,98 @@ TEST_P (RefusedOpenTest, MainButtonReportsNoAccessUntilPluggedInAgain)
 
 INSTANTIATE_TEST_SUITE_P (InProcess, RefusedOpenTest, ::testing::ValuesIn (kRefusals),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The in-process bus with a send that waits for its transfer, as a hidraw
+// write does (up to the kernel's 5 s, and once more after a time-out), until
+// it is let go or for a time. Static, as the refusing platform's.
+HidPlatform gSlowPlatform;
+HidResult (*gBusSetReport) (HidDeviceRef, const std::uint8_t*, std::size_t) = nullptr;
+std::atomic<int> gSendsBeforeTheSlowOne { -1 }; // -1: none is slow
+std::atomic<int> gSlowSendMs { 0 };             // 0: until the sending thread is cancelled
+std::atomic<bool> gSlowSendBegun { false };
+
+HidResult slowSetReport (HidDeviceRef device, const std::uint8_t* data, std::size_t length)
+{
+    if (gSendsBeforeTheSlowOne.fetch_sub (1) == 0)
+    {
+        gSlowSendBegun = true;
+        if (gSlowSendMs.load() > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (gSlowSendMs.load()));
+#ifndef _WIN32
+        else
+            for (;;)
+                ::pause(); // a cancellation point, as a blocked write is
+#endif
+    }
+    return gBusSetReport (device, data, length);
+}
+
+class SlowSendTest : public InProcessUpdateTest
+{
+protected:
+    void SetUp() override
+    {
+        gSlowPlatform = hidPlatform(); // the bus's
+        gBusSetReport = gSlowPlatform.setReport;
+        gSlowPlatform.setReport = slowSetReport;
+        hidReplacePlatform (&gSlowPlatform);
+        gSlowSendBegun = false;
+    }
+    void TearDown() override { gSendsBeforeTheSlowOne = -1; }
+
+    void slowSend (int sendsBefore, int ms)
+    {
+        gSlowSendMs = ms;
+        gSendsBeforeTheSlowOne = sendsBefore;
+    }
+};
+
+// The window closed while a send waits 6 s for its transfer, longer than
+// the kernel's 5 s: the stop waits for the thread, which ends by itself
+// after the send, rather than killing it in the middle of the write. Nothing
+// goes out after that send, no end-of-update either.
+TEST_F (SlowSendTest, QuitDuringASendThatWaitsSixSeconds)
+{
+    plug (kOlderDate);
+    open();
+    slowSend (40, 6000); // a data piece of the first block
+    startAndConfirm();
+    ASSERT_TRUE (pumpUntil ([] { return gSlowSendBegun.load(); }, 30000));
+    mc->QuitSequence();
+    EXPECT_TRUE (threadEnded());
+    pumpUntil ([] { return false; }, 100); // anything sent late would show now
+    const auto reqs = requests();
+    EXPECT_EQ (reqs.size(), 41u) << "requests went out after the stop";
+    EXPECT_EQ (requestsOf (sim::RequestKind::EndOfUpdate), 0);
+    EXPECT_NE (status(), UPD_COMPLETE);
+}
+
+#ifndef _WIN32
+// A thread cancelled in the middle of a send (what JUCE does to a thread
+// that outlives its stop) leaves no send counted: the link still closes.
+TEST_F (SlowSendTest, SenderCancelledMidWriteLeavesTheLinkClosable)
+{
+    plug (kOlderDate);
+    open();
+    ASSERT_EQ (probe->hidCtrl().m_connected.load(), 1);
+    slowSend (0, 0);
+    pthread_t sender;
+    ASSERT_EQ (pthread_create (&sender, nullptr, [] (void* ctrl) -> void* {
+        unsigned char request[64] = { 0xF0 };
+        static_cast<HidCtrl*> (ctrl)->sendData (request, sizeof request);
+        return nullptr;
+    }, &probe->hidCtrl()), 0);
+    while (! gSlowSendBegun.load())
+        std::this_thread::yield();
+    ASSERT_EQ (pthread_cancel (sender), 0);
+    void* result = nullptr;
+    ASSERT_EQ (pthread_join (sender, &result), 0);
+    EXPECT_EQ (result, PTHREAD_CANCELED);
+    // Closing the node waits for the senders counted: with the cancelled one
+    // still counted it would never return, and the suite's time-out fails it.
+    probe->hidCtrl().finalize();
+    HidCtrl next;
+    EXPECT_TRUE (next.initialize (nullptr, kQdxVemo4DeviceType)) << "the controller is free for the next link";
+}
+#endif
 } // namespace

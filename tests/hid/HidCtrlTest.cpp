@@ -269,7 +269,7 @@ TEST_F (HidLinkTest, NodeThatCannotBeOpenedIsNotAdopted)
     EXPECT_EQ (ctrl.m_connected.load(), 0);
     EXPECT_NE (err.find (bus.nodePath (lower)), std::string::npos) << err;
     EXPECT_NE (err.find ("no such device"), std::string::npos) << err;
-    EXPECT_NE (err.find ("packaging/70-qdxvemo4.rules"), std::string::npos) << err;
+    EXPECT_NE (err.find ("70-qdxvemo4.rules"), std::string::npos) << err;
 
     const int higher = bus.plugController (other, at (1, "2", 0x0300));
     ASSERT_TRUE (waitFor ("matching"));

@@ -6,6 +6,9 @@
 #include "hid/linux/HidRecords.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <libudev.h>
 #include <optional>
 #include <unistd.h>
 
@@ -298,4 +301,68 @@ TEST (HidLocation, BusOrder)
     std::sort (places.begin(), places.end(), hidLocationBefore);
     const std::vector<std::string> expected { "1-1", "1-2.9", "1-2.10", "1-3", "1-3.1", "1-16.2", "1-17", "2-1" };
     EXPECT_EQ (places, expected);
+}
+
+// Where udev runs, a node listed before udev has set it up (between the
+// kernel's node and udev's rules, its access perhaps still root-only) is
+// neither listed nor opened, so never refused: its event, sent once the rules
+// have run, brings it. The faked kernel's listed nodes all read as not set up.
+TEST_F (HidLinkTest, NodeUdevHasNotSetUpComesWithItsEvent)
+{
+    struct UdevRuns
+    {
+        UdevRuns() { hidAssumeUdevSetsUpNodes (true); }
+        ~UdevRuns() { hidAssumeUdevSetsUpNodes (std::nullopt); }
+    } udevRuns;
+    const int id = bus.plugController (device, at (1, "2"));
+    EXPECT_TRUE (HidUtil::attachedControllers (kQdxVemo4DeviceType).empty());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE (ctrl.initialize (&log, kQdxVemo4DeviceType));
+    EXPECT_EQ (ctrl.openFailure(), 0);
+
+    bus.announceChange (id);
+    const bool adopted = waitFor ("matching");
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "") << "nothing refused, nothing told";
+    ASSERT_TRUE (adopted);
+    EXPECT_TRUE (send (request (0xF0, 0x00)));
+    EXPECT_TRUE (bus.waitForRequests (id, 1, 5000));
+}
+
+namespace
+{
+// The kernel's socket buffer overflowing: the next event is dropped, and
+// the receipt says ENOBUFS, as the monitor's recvmsg does after a drop.
+std::atomic<int> gEventsToLose { 0 };
+
+udev_device* losingReceive (udev_monitor* monitor)
+{
+    if (gEventsToLose.load() == 0)
+        return udev_monitor_receive_device (monitor);
+    if (udev_device* lost = udev_monitor_receive_device (monitor))
+    {
+        udev_device_unref (lost);
+        --gEventsToLose;
+    }
+    errno = ENOBUFS;
+    return nullptr;
+}
+} // namespace
+
+// A controller whose arrival was lost to an overflowing monitor (a bench
+// plugging many at once) is found all the same: the link lists the bus
+// again, in the window as in the command, which both hear arrivals through it.
+TEST_F (HidLinkTest, ArrivalLostToAnOverflowIsFoundByListingTheBusAgain)
+{
+    struct LosingMonitor
+    {
+        LosingMonitor() { hidReplaceMonitorReceive (losingReceive); }
+        ~LosingMonitor() { hidReplaceMonitorReceive (nullptr); }
+    } losing;
+    EXPECT_FALSE (ctrl.initialize (&log, kQdxVemo4DeviceType));
+    gEventsToLose = 1;
+    const int id = bus.plugController (device, at (1, "2"));
+    ASSERT_TRUE (waitFor ("matching"));
+    EXPECT_EQ (gEventsToLose.load(), 0) << "its event was not lost";
+    EXPECT_TRUE (send (request (0xF0, 0x00)));
+    EXPECT_TRUE (bus.waitForRequests (id, 1, 5000));
 }

@@ -54,6 +54,7 @@ sort >"$WORK/expected" <<LIST
 /usr/bin/qdxvemo4-update
 /usr/bin/qdxvemo4-updfile
 /usr/lib/qdxvemo4/QDXVemo4UpdateProgram
+/usr/lib/qdxvemo4/install-udev-rule.sh
 /usr/lib/qdxvemo4/qdxvemo4-update
 /usr/lib/qdxvemo4/qdxvemo4__v123.bin
 /usr/lib/udev/rules.d/70-qdxvemo4.rules

@@ -184,7 +184,7 @@ const Refusal kRefusals[] = {
 };
 #else
 const Refusal kRefusals[] = {
-    { "EACCES", hidResultFromErrno (EACCES), "for other accounts install it with install-udev-rule.sh --group GROUP", "Close any other program" },
+    { "EACCES", hidResultFromErrno (EACCES), "give the group access: install-udev-rule.sh --group GROUP", "Close any other program" },
     { "EBUSY", hidResultFromErrno (EBUSY), "", "udev" },
 };
 #endif

@@ -40,6 +40,7 @@ public:
 
     std::string out() const;
     std::string err() const;
+    int pid() const { return m_pid; }
 
 private:
     void readInto (int fd, std::string& into);

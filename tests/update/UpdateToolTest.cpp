@@ -16,6 +16,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -812,6 +814,96 @@ TEST_F (UpdateToolTest, WatchParallelTakesUpToThreeAtOnce)
         EXPECT_EQ (str (r["outcome"]), "verified") << str (r["location"]);
     for (int id : ids)
         EXPECT_EQ (counters (id).restarts, 1);
+}
+
+// The package's layout, as the README uses it: the command in a folder of
+// its own beside the update file, bin/ holding a link to it, typed by name
+// through PATH in another folder. Each worker of --all and of --watch
+// --parallel 2 is this program started again, wherever it was typed.
+TEST_F (UpdateToolTest, AllAndWatchTypedByNameInAnotherFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path prefix = folder.file ("prefix").getFullPathName().toStdString();
+    const fs::path elsewhere = folder.file ("elsewhere").getFullPathName().toStdString();
+    for (const auto& dir : { prefix / "lib/qdxvemo4", prefix / "bin", elsewhere })
+        fs::create_directories (dir);
+    fs::copy_file (QDX_UPDATE_TOOL, prefix / "lib/qdxvemo4/qdxvemo4-update");
+    fs::copy_file (updFile.getFullPathName().toStdString(), prefix / "lib/qdxvemo4" / updFile.getFileName().toStdString());
+    fs::create_symlink ("../lib/qdxvemo4/qdxvemo4-update", prefix / "bin/qdxvemo4-update");
+    const auto typed = [&] (std::vector<std::string> args) {
+        args.insert (args.begin(), { "/usr/bin/env", "-C", elsewhere.string(),
+                                     "PATH=" + (prefix / "bin").string() + ":/usr/bin:/bin", "qdxvemo4-update" });
+        return args;
+    };
+    const int ids[] = { plug ("2", kValidFileDate), plug ("3", kValidFileDate) };
+    const Outcomes bothVerified { { "1-2", "verified" }, { "1-3", "verified" } };
+
+    ToolProcess watch (typed ({ "--watch", "--yes", "--parallel", "2", "--json" }));
+    ASSERT_TRUE (watch.waitForOutputCount ("\"event\": \"result\"", 2, kRunMs)) << watch.out() << watch.err();
+    watch.interrupt();
+    ASSERT_EQ (watch.wait (kRunMs), 0) << watch.out() << watch.err();
+    // Side by side, either may end first.
+    const auto sortedOutcomes = [] (const ToolProcess& p) {
+        auto told = outcomes (events (jsonLines (p.out()), "result"));
+        std::sort (told.begin(), told.end());
+        return told;
+    };
+    EXPECT_EQ (sortedOutcomes (watch), bothVerified);
+
+    // --all updates controllers that hold the file already (--watch leaves them).
+    ToolProcess all (typed ({ "--all", "--yes", "--json" }));
+    ASSERT_EQ (all.wait (kRunMs), 0) << all.out() << all.err();
+    EXPECT_EQ (sortedOutcomes (all), bothVerified);
+    for (int id : ids)
+        EXPECT_EQ (counters (id).restarts, 2);
+}
+
+namespace
+{
+// The worker processes of the command `parent`, as /proc lists them: its
+// children run with --worker.
+std::vector<int> workersOf (int parent)
+{
+    std::vector<int> out;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat (entry.path() / "stat");
+        std::string line;
+        std::getline (stat, line);
+        const auto nameEnd = line.rfind (')'); // "PID (NAME) STATE PPID ..."
+        if (nameEnd == std::string::npos)
+            continue;
+        std::istringstream rest (line.substr (nameEnd + 1));
+        char state = 0;
+        int ppid = 0;
+        std::ifstream cmdline (entry.path() / "cmdline");
+        const std::string args ((std::istreambuf_iterator<char> (cmdline)), std::istreambuf_iterator<char>());
+        if (rest >> state >> ppid && ppid == parent && args.find (std::string ("\0--worker\0", 10)) != std::string::npos)
+            out.push_back (std::stoi (name));
+    }
+    return out;
+}
+} // namespace
+
+// A controller's own process that gets SIGTERM during its transfer (its
+// service stopped, the terminal's scope ended), even twice, goes on: only
+// the command that runs it stops it.
+TEST_F (UpdateToolTest, WorkerSignalledDuringItsTransferLeavesTheStopToTheCommand)
+{
+    const int id = plug ("2", 0x20250101, "1.00", {}, 3);
+    ToolProcess p (toolWithFile ({ "--all", "--yes", "--json" }));
+    ASSERT_TRUE (p.waitForOutput ("\"location\": \"1-2\", \"image\": 0, \"block\": 1", kRunMs)) << p.out();
+    const auto workers = workersOf (p.pid());
+    ASSERT_EQ (workers.size(), 1u);
+    for (int i = 0; i < 2; ++i)
+        kill (workers[0], SIGTERM);
+    ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+    EXPECT_EQ (outcomes (events (jsonLines (p.out()), "result")), (Outcomes { { "1-2", "verified" } }));
+    EXPECT_NE (p.err().find ("1-2: a signal during the transfer does not stop it"), std::string::npos) << p.err();
+    EXPECT_EQ (counters (id).restarts, 1);
 }
 
 // On a terminal: every controller's versions and the file's once, one

@@ -46,7 +46,7 @@ out=$("$SIM" run --date 20250101 --version 1.00 -- sh -c \
       "$UPDATE" "$DIR/qdxvemo4__v123.bin" 2>&1)
 echo "$out" | grep -qx "1-2  no access: permission denied" || fail "as a user without the rule, --list: $out"
 echo "$out" | grep -qx "exit 34" || fail "as a user without the rule, the update: $out"
-echo "$out" | grep -q "permission denied (.*install-udev-rule.sh --group GROUP)" \
+echo "$out" | grep -q "permission denied (.*groupadd --system GROUP.*install-udev-rule.sh --group GROUP" \
     || fail "as a user without the rule, no word on the rule's group form: $out"
 echo "$out" | grep -q "requests: 0 " || fail "as a user without the rule, requests were sent: $out"
 out=$("$SIM" run --user-access --date 20250101 --version 1.00 --expect "$DIR/qdxvemo4__v123.bin" -- \

@@ -85,11 +85,16 @@ bool Session::pump (const std::function<bool()>& done, int timeoutMs, const std:
 // leave the controller without a whole firmware (as far as the system lets
 // it: Windows ends a console program seconds after its console closes);
 // before it, the command stops.
+// A worker's own signal during the transfer (its service stopped, the scope
+// of the terminal it came from ended) does not cut it either: the command
+// that runs it decides for all its controllers, and says "stop".
 void Session::interrupt (Interrupt what)
 {
     if (what == Interrupt::Hangup && (m_phase == Phase::Transfer || m_phase == Phase::Verifying))
         return m_report.warn (terminal::goneTerminalWarning());
-    if (m_phase == Phase::Transfer && ! m_options.worker)
+    if (m_phase == Phase::Transfer && m_options.worker)
+        return m_report.warn ("a signal during the transfer does not stop it: the command that runs this update decides");
+    if (m_phase == Phase::Transfer)
         return interruptTransfer (what);
     stopNow();
 }

@@ -84,6 +84,20 @@ void prepareAttributes (posix_spawnattr_t& attr)
     posix_spawnattr_setsigdefault (&attr, &defaults);
     posix_spawnattr_setflags (&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
+
+// The worker is this very program: the kernel's link to the running image.
+// JUCE's idea of the executable joins the current folder with argv[0], which
+// for a command typed by name through PATH names no file; a path read from
+// the link would name a file that a package upgrade may have replaced since.
+// The worker's argv[0] is the path the link reads, for listings of processes.
+constexpr const char* kThisProgram = "/proc/self/exe";
+
+std::string thisProgramPath()
+{
+    char path[4096];
+    const ssize_t n = readlink (kThisProgram, path, sizeof path - 1);
+    return n > 0 ? std::string (path, (size_t) n) : std::string (kThisProgram);
+}
 } // namespace
 
 struct Worker::Platform
@@ -107,7 +121,7 @@ struct Worker::Platform
 
 bool Worker::Platform::spawn (const std::vector<std::string>& args)
 {
-    const std::string self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const std::string self = thisProgramPath();
     std::vector<char*> argv { const_cast<char*> (self.c_str()) };
     for (const auto& a : args)
         argv.push_back (const_cast<char*> (a.c_str()));
@@ -119,7 +133,7 @@ bool Worker::Platform::spawn (const std::vector<std::string>& args)
     prepareActions (actions, in[0], out[1]);
     posix_spawnattr_t attr;
     prepareAttributes (attr);
-    const bool ok = posix_spawn (&pid, self.c_str(), &actions, &attr, argv.data(), environ) == 0;
+    const bool ok = posix_spawn (&pid, kThisProgram, &actions, &attr, argv.data(), environ) == 0;
     posix_spawnattr_destroy (&attr);
     posix_spawn_file_actions_destroy (&actions);
     for (int fd : { in[0], out[1] })
