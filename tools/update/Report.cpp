@@ -7,6 +7,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
+
 namespace
 {
 juce::var firmwareVar (const Firmware& f)
@@ -168,6 +170,8 @@ void Report::result (const Result& r)
         line += ": firmware " + firmwareText (r.found);
     if (! r.detail.empty())
         line += ": " + r.detail;
+    if (! m_failureReport.empty())
+        line += "; failure report: " + std::exchange (m_failureReport, {});
     std::fprintf (m_out, "%s\n", line.c_str());
     std::fflush (m_out);
 }
@@ -182,6 +186,8 @@ void Report::resultJson (const Result& r)
     o->setProperty ("firmware", firmwareVar (r.found));
     if (! r.detail.empty())
         o->setProperty ("detail", juce::String (r.detail));
+    if (! m_failureReport.empty())
+        o->setProperty ("report", juce::String::fromUTF8 (std::exchange (m_failureReport, {}).c_str()));
     writeJson (o);
 }
 
