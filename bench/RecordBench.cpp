@@ -24,7 +24,7 @@
 
 namespace
 {
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 

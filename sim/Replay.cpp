@@ -188,7 +188,8 @@ std::string Replay::differenceInWords (const std::vector<std::uint8_t>& recorded
     {
         const std::uint32_t offset = m_blockAddress + std::uint32_t (m_piecesInBlock * kPiece) + std::uint32_t (i - 2);
         return "data offset " + hex (offset) + " (piece " + std::to_string (m_piecesInBlock + 1) + " of the block at "
-               + hex (m_blockAddress) + ", its byte " + std::to_string (i - 2) + ":" + both (recorded[i], actual[i], 2) + ")";
+               + hex (m_blockAddress) + ", its byte " + std::to_string (i - 2) + ": " + hex (recorded[i], 2) + " recorded, "
+               + hex (actual[i], 2) + " now)";
     }
     if (image && sub == kSubChecksum && i <= 5)
         return "checksum" + both (le32 (&recorded[2]), le32 (actual + 2), 8);

@@ -169,20 +169,21 @@ TEST_P (ReplayCaseTest, ReplayGetsTheSameRequestsAndEndsAlike)
         EXPECT_TRUE (s.flash() == recorded.flash) << "the replayed run wrote other bytes";
     });
     if (c.restartMs > 0)
+    {
         EXPECT_GE (tookMs, c.restartMs) << "the recorded restart's time was kept";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Replay, ReplayCaseTest, ::testing::ValuesIn (kCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// An update file with one byte changed in image 1: the replay answers up to
-// the block's piece that holds it, then stops, and names where.
+// An update file with one byte changed in image 1: the replay of the
+// shipped whole update answers up to the block's piece that holds it, then
+// stops, and names where.
 TEST_F (ReplayTest, ChangedByteStopsTheReplayAtItsPiece)
 {
-    const ReplayCase whole = kCases[0];
-    record (whole);
     constexpr std::uint32_t kChanged = 0x0D1234;
-    Bytes changed = file;
+    Bytes changed = validUpdBytes (kTraceFileSeed);
     changed[kChanged] ^= 0xFF;
     const juce::File otherFile = folder.file ("other").getChildFile ("qdxvemo4__v123.bin");
     ASSERT_TRUE (otherFile.getParentDirectory().createDirectory());
@@ -190,6 +191,8 @@ TEST_F (ReplayTest, ChangedByteStopsTheReplayAtItsPiece)
     const unsigned crc = MainComponent::CalcCRC (changed.data(), (long) changed.size() - 2);
     changed[changed.size() - 2] = std::uint8_t (crc), changed[changed.size() - 1] = std::uint8_t (crc >> 8);
     ASSERT_TRUE (otherFile.replaceWithData (changed.data(), changed.size()));
+    tracePath = std::string (QDX_TRACES_DIR) + "/full-update.trace.gz";
+    const ReplayCase whole = kCases[0];
 
     sim::Replay replay;
     std::string error;
