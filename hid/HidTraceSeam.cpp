@@ -98,8 +98,8 @@ HidResult openManager (HidManagerRef m) { return inner().openManager (m); }
 
 void releaseManager (HidManagerRef m)
 {
-    gMatchHooks.erase (m);
     inner().releaseManager (m);
+    gMatchHooks.erase (m);
 }
 
 // Told when it differs from the listing told before.
