@@ -3,6 +3,7 @@
 #include "hid/HidTrace.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hidtrace
 {
@@ -41,22 +42,35 @@ TraceRecorder::~TraceRecorder()
 
 void TraceRecorder::push (trace::Event event)
 {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock (m_mutex);
         event.us = std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - m_start).count();
         m_queue.push_back ({ std::move (event), false });
         ++m_pushed;
+        wake = std::exchange (m_idle, false);
     }
-    // No wake-up: the thread comes by itself (kDrainEvery), so that a
-    // request costs its sender no system call.
+    // Only the first event after a quiet spell wakes the thread; while
+    // events come it drains every kDrainEvery by itself, so that a request
+    // costs its sender no system call.
+    if (wake)
+        m_wake.notify_all();
 }
 
 long long TraceRecorder::pushRequest (trace::Event event)
 {
-    std::lock_guard<std::mutex> lock (m_mutex);
-    event.us = std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - m_start).count();
-    m_queue.push_back ({ std::move (event), true });
-    return m_pushed++;
+    long long ticket = 0;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock (m_mutex);
+        event.us = std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - m_start).count();
+        m_queue.push_back ({ std::move (event), true });
+        ticket = m_pushed++;
+        wake = std::exchange (m_idle, false);
+    }
+    if (wake)
+        m_wake.notify_all();
+    return ticket;
 }
 
 void TraceRecorder::complete (long long ticket, const char* result)
@@ -93,6 +107,8 @@ void TraceRecorder::flush()
 {
     std::unique_lock<std::mutex> lock (m_mutex);
     const long long wanted = m_pushed;
+    m_flushWanted = true;
+    m_idle = false;
     m_wake.notify_all();
     m_taken.wait (lock, [&] { return m_drained >= wanted || m_stopping; });
 }
@@ -103,7 +119,15 @@ void TraceRecorder::drain()
     std::unique_lock<std::mutex> lock (m_mutex);
     for (;;)
     {
-        m_wake.wait_for (lock, kDrainEvery);
+        // Nothing queued: no wake-ups until something comes (a window left
+        // open for hours costs nothing); then one batch every kDrainEvery.
+        if (m_queue.empty() && ! m_stopping && ! m_flushWanted)
+        {
+            m_idle = true;
+            m_wake.wait (lock, [this] { return ! m_idle || m_stopping; });
+        }
+        m_wake.wait_for (lock, kDrainEvery, [this] { return m_stopping || m_flushWanted; });
+        m_flushWanted = false;
         const bool last = m_stopping;
         if (last) // nothing is sent any more: a result still missing never comes
             for (auto& slot : m_queue)

@@ -65,6 +65,8 @@ private:
     long long m_queueFront = 0; // the ticket of m_queue.front()
     trace::Header m_header;
     bool m_stopping = false;
+    bool m_idle = false;        // the thread waits for the next event, untimed
+    bool m_flushWanted = false; // flush asks for a batch now
     long long m_pushed = 0, m_drained = 0;
 
     // The thread's own, and reportText's under m_memoryMutex.
