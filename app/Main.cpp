@@ -3,7 +3,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/AppPlatform.h"
+#include "hid/HidTrace.h"
 #include "ui/MainComponent.h"
+
+#include <cstdio>
+#include <utility>
 
 class MainWindow : public juce::DocumentWindow
 {
@@ -12,6 +16,10 @@ public:
         : juce::DocumentWindow ("QDX-Vemo4 update program", juce::Colour (234, 234, 234), 0, true)
     {
         m_pMainComponent = new MainComponent();
+        m_pMainComponent->m_onErrorShown = [] (int errorId) {
+            hidtrace::outcome (errorId, "failed");
+            writeFailureReport();
+        };
         m_pMainComponent->setSize (404, 126);
         setContentOwned (m_pMainComponent, true);
         setResizable (false, false);
@@ -30,6 +38,18 @@ public:
     void focusGained (FocusChangeType) override { m_pMainComponent->FocusScreenButton(); }
 
 private:
+    // The report's path goes to standard error, for a user who started the
+    // window from a terminal; the error screen itself stays as it is.
+    static void writeFailureReport()
+    {
+        const auto report = hidtrace::writeFailureReport();
+        static bool warned = false;
+        if (! report.path.empty())
+            std::fprintf (stderr, "QDXVemo4UpdateProgram: failure report: %s\n", report.path.c_str());
+        else if (! std::exchange (warned, true))
+            std::fprintf (stderr, "QDXVemo4UpdateProgram: no failure report: %s\n", report.error.c_str());
+    }
+
     MainComponent* m_pMainComponent = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
@@ -45,6 +65,7 @@ public:
 
     void initialise (const juce::String&) override
     {
+        startRecording();
         m_pMainWindow = std::make_unique<MainWindow>();
         m_platform->windowOpened (*m_pMainWindow, [this] { anotherInstanceStarted ({}); });
     }
@@ -53,6 +74,7 @@ public:
     {
         m_platform->windowClosing();
         m_pMainWindow = nullptr;
+        hidtrace::stop();
     }
 
     void anotherInstanceStarted (const juce::String&) override
@@ -65,6 +87,25 @@ public:
     }
 
 private:
+    // Always, for the failure report; --record FILE also keeps the whole
+    // session, for a maker's support. A record file that cannot be made is
+    // said on standard error and the window records for the report only.
+    void startRecording()
+    {
+        const auto args = getCommandLineParameterArray();
+        const int at = args.indexOf ("--record");
+        hidtrace::Options options { "QDXVemo4UpdateProgram", QDX_VERSION, {}, {} };
+        if (at >= 0 && at + 1 < args.size())
+            options.recordPath = args[at + 1].toStdString();
+        std::string error;
+        if (! hidtrace::start (options, error))
+        {
+            std::fprintf (stderr, "QDXVemo4UpdateProgram: %s\n", error.c_str());
+            options.recordPath.clear();
+            hidtrace::start (options, error);
+        }
+    }
+
     std::unique_ptr<MainWindow> m_pMainWindow;
     std::unique_ptr<AppPlatform> m_platform = AppPlatform::create();
 };

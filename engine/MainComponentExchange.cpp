@@ -4,6 +4,7 @@
 
 #include "engine/Frames.h"
 #include "hid/HidCtrl.h"
+#include "hid/HidTrace.h"
 
 namespace
 {
@@ -44,6 +45,8 @@ bool MainComponent::SendDataAndWaitResponse()
             m_responseEvent.reset();
             CheckAnswer();
         }
+        else
+            hidtrace::timeout();
     }
     if (m_exchangePause)
         juce::Thread::sleep (kOldSystemPauseMs);

@@ -1,6 +1,7 @@
 #include "hid/HidUtil.h"
 
 #include "hid/HidEnum.h"
+#include "hid/HidTrace.h"
 #include "hid/HidLocation.h"
 #include "hid/MakerIds.h"
 
@@ -20,8 +21,11 @@ constexpr std::size_t kReportBufSize = kHidReportSize;
 // Which node, why, and what the user can do about it.
 void tellRefusal (HidDeviceRef device, HidResult why)
 {
-    std::fprintf (stderr, "HidUtil: cannot open the controller's node %s: %s. %s\n",
-                  hidPlatform().getNodePath (device), hidResultText (why), hidAccessHint (why));
+    char line[512];
+    std::snprintf (line, sizeof line, "HidUtil: cannot open the controller's node %s: %s. %s",
+                   hidPlatform().getNodePath (device), hidResultText (why), hidAccessHint (why));
+    std::fprintf (stderr, "%s\n", line);
+    hidtrace::note (line);
 }
 
 // A send counted in and out. The count goes down in a destructor, which also

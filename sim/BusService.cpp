@@ -60,14 +60,15 @@ static bool sendAnswers (VirtualBus::Impl& bus, const Simulator::Reaction& r, Bu
 }
 
 // The end of an update: the device leaves the bus and comes back with its new flash.
-static bool restart (VirtualBus::Impl& bus, BusSlot& s)
+static bool restart (VirtualBus::Impl& bus, BusSlot& s, int delayMs)
 {
     waitDrained (s, 1000, s.wake[0]);
     std::unique_lock<std::mutex> lock (bus.mutex);
     if (bus.leaving)
         bus.leaving();
     bus.detach (s);
-    const int delayMs = bus.restartDelayMs;
+    if (delayMs < 0)
+        delayMs = bus.restartDelayMs;
     lock.unlock();
     if (! pause (delayMs, s.wake[0]))
         return false;
@@ -101,7 +102,7 @@ static bool react (VirtualBus::Impl& bus, BusSlot& s, const std::uint8_t* report
         bus.detach (s);
         return false;
     }
-    return ! r.restart || restart (bus, s);
+    return ! r.restart || restart (bus, s, r.restartDelayMs);
 }
 
 // The host's reports, as far as they have come. The node is a byte stream:

@@ -1,5 +1,7 @@
 #include "sim/Simulator.h"
 
+#include "sim/Replay.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -140,6 +142,8 @@ Simulator::Reaction Simulator::handle (const std::uint8_t* report, std::size_t l
         reaction.restart = true;
     if (fault != nullptr)
         applyFault (*fault, reaction);
+    if (m_replay != nullptr)
+        reaction = m_replay->react (req);
     countAnswers (reaction, req[0]);
     return reaction;
 }

@@ -95,6 +95,8 @@ struct Counters
     std::array<int, kRequestKindCount> byKind {};
 };
 
+class Replay;
+
 class Simulator
 {
 public:
@@ -107,6 +109,12 @@ public:
 
     FaultPlan& faults() { return m_faults; }
 
+    // From now on the host's requests get the recorded reactions of a replay
+    // (sim/Replay.h) instead of this simulator's own; every request still
+    // goes into the flash and the counts as the simulator takes it. Null
+    // ends it. The replay must outlive its use.
+    void followReplay (Replay* replay) { m_replay = replay; }
+
     // What the device does on one host output report (64 bytes, report ID stripped).
     struct Reaction
     {
@@ -115,6 +123,7 @@ public:
         bool leaveBefore = false; // leave the bus without sending anything
         bool leaveAfter = false;  // send the answers, then leave the bus
         bool restart = false;     // leave the bus and come back (end of update)
+        int restartDelayMs = -1;  // how long it stays away; -1: as the bus says
     };
     Reaction handle (const std::uint8_t* report, std::size_t len);
 
@@ -167,6 +176,7 @@ private:
     Block m_block;
     bool m_updating = false;
     int m_busyPolls = 0;
+    Replay* m_replay = nullptr;
 };
 
 // Frames answered by the simulator, built from raw bytes.

@@ -4,14 +4,14 @@
 # executions, coverage (libFuzzer's cov and ft) and findings. The corpora
 # grow in build-fuzz/corpus; findings land in build-fuzz/findings.
 #
-#   tools/fuzz.sh [SECONDS] [TARGET...]    targets: updfile engine signature
+#   tools/fuzz.sh [SECONDS] [TARGET...]    targets: updfile engine signature trace
 # Environment: JOBS (default: number of cores).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 SECONDS_EACH=${1:-60}
 [ $# -gt 0 ] && shift
-TARGETS=${*:-updfile engine signature}
+TARGETS=${*:-updfile engine signature trace}
 JOBS=${JOBS:-$(nproc)}
 BUILD=build-fuzz
 
@@ -23,7 +23,7 @@ echo "== configure and build in $BUILD"
 built_from=$(date +%s)
 instrumented_configure "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQDX_SANITIZE=address -DQDX_FUZZ=ON >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target fuzz_updfile fuzz_engine fuzz_engine_seeds fuzz_signature qdxvemo4-updfile
+cmake --build "$BUILD" -j "$JOBS" --target fuzz_updfile fuzz_engine fuzz_engine_seeds fuzz_signature trace qdxvemo4-updfile
 echo "== built in $(( $(date +%s) - built_from )) s"
 
 # Seeds: the small files kept in fuzz/corpus, whole update files made here
@@ -68,6 +68,12 @@ seed_engine() {
     "$BUILD/fuzz/fuzz_engine_seeds" fuzz/corpus/engine.rows "$BUILD/corpus/engine"
 }
 
+# The trace reader's: small traces kept in fuzz/corpus/trace, as text and gzip.
+seed_trace() {
+    mkdir -p "$BUILD/corpus/trace"
+    cp fuzz/corpus/trace/* "$BUILD/corpus/trace"/
+}
+
 # run_target NAME EXTRA-OPTIONS...: prints the final figures; non-zero on a finding.
 run_target() {
     name=$1; shift
@@ -102,6 +108,8 @@ for target in $TARGETS; do
                  run_target signature -max_len=4096 -timeout=30 || failed="$failed signature" ;;
         engine)  seed_engine
                  run_target engine -max_len=64 -len_control=0 -timeout=60 -detect_leaks=0 || failed="$failed engine" ;;
+        trace)   seed_trace
+                 run_target trace -max_len=65536 -timeout=30 || failed="$failed trace" ;;
         *) echo "fuzz.sh: unknown target '$target'" >&2; exit 2 ;;
     esac
     echo "== fuzz_$target: $(( $(date +%s) - start )) s in all"

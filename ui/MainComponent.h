@@ -11,6 +11,7 @@
 #include "updfile/UpdImage.h"
 
 #include <atomic>
+#include <functional>
 
 class HidCtrl;
 
@@ -54,6 +55,9 @@ public:
 
     // Status screens (ui/MainComponentScreens.cpp)
     void UpdateDrawing();
+    // Runs on the message thread once for each error ID a screen comes to
+    // show (the window writes its failure report there); unset, nothing.
+    std::function<void (int errorId)> m_onErrorShown;
 
     // Update file (updfile/MainComponentUpdFile.cpp)
     void CheckUpdFile();
@@ -96,6 +100,7 @@ private:
     // Update file (updfile/)
     void CheckUpdFileIn (const juce::File& directory);
     void ApplyUpdFile (const juce::File& chosen);
+    void NoteUpdFileInTrace (const juce::File& chosen) const;
 
     // Exchange and device checks (engine/MainComponentExchange.cpp)
     bool SendDataAndWaitResponse();
@@ -168,6 +173,7 @@ private:
     void ShowLanguageChoice (bool shown);
     void ShowProgress (bool shown);
     void SetButtons (int status);
+    void TellErrorShown (int status);
     void PlaceButtons();
     void PlaceFocus (int status);
     juce::Component* ScreenButtonToFocus (int status) const;
@@ -215,6 +221,7 @@ private:
     // Set by a host before the thread starts: step 0 asks the controller
     // only who it is (mode, version, date stamp) and the thread ends.
     bool m_deviceQueryOnly = false;
+    int m_errorTold = 0; // the error ID m_onErrorShown last ran for
     StopWaker m_stopWaker { m_responseEvent };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

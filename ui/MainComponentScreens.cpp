@@ -23,10 +23,20 @@ juce::String withVersion (StrIdTable_t id, const juce::String& version)
 juce::String withModel (StrIdTable_t id) { return FormatString (text (id), text (SID_NAME_001)); }
 }
 
+void MainComponent::TellErrorShown (int status)
+{
+    if (! isErrorStatus (status) || status == m_errorTold)
+        return;
+    m_errorTold = status;
+    if (m_onErrorShown)
+        m_onErrorShown (status);
+}
+
 void MainComponent::UpdateDrawing()
 {
     const juce::String fontName = TxtLoader::getInstance()->getFont();
     const int status = m_status.load(); // once: the thread may move on meanwhile
+    TellErrorShown (status);
     if (auto* window = getParentComponent())
         window->setName (text (SID_STR_0000));
     m_glyphs.clear();

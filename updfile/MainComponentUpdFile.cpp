@@ -1,6 +1,7 @@
 // The main component's update-file operations: choosing the file beside the
 // executable, validating it and keeping what was validated.
 #include "ui/MainComponent.h"
+#include "hid/HidTrace.h"
 #include "updfile/UpdFileDiscovery.h"
 #include "updfile/UpdFileFormat.h"
 
@@ -51,7 +52,19 @@ void MainComponent::ApplyUpdFile (const juce::File& chosen)
             m_updImage[i] = { chosen, layout.size, layout.fileOffset, layout.address, IMAGE_VALID, layout.cmd };
         }
         m_updFileValid = kUpdFileValidated;
+        NoteUpdFileInTrace (chosen);
     }
+}
+
+// The trace's header names the file by its name alone: no folder of the
+// user's goes into a trace.
+void MainComponent::NoteUpdFileInTrace (const juce::File& chosen) const
+{
+    const auto* bytes = static_cast<const std::uint8_t*> (m_updFileData.getData());
+    const size_t size = m_updFileData.getSize();
+    const unsigned crc = size >= 2 ? unsigned (bytes[size - 2] | bytes[size - 1] << 8) : 0;
+    hidtrace::updateFile (chosen.getFileName().toStdString(), m_fileVersion.toStdString(),
+                          juce::String::toHexString ((int) m_fileDate).paddedLeft ('0', 8).toStdString(), crc);
 }
 
 int MainComponent::ParseUpdFile (const juce::File& file, int expectedSize, unsigned int* date, juce::String& version,

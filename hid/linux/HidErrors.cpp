@@ -1,3 +1,4 @@
+#include "hid/HidTrace.h"
 #include "hid/linux/HidRecords.h"
 
 #include <cerrno>
@@ -77,9 +78,13 @@ void hidLogWriteError (const char* nodePath, int err)
     if (hidResultFromErrno (err) == kHidErrorNoDevice)
         return;
     const char* name = errnoName (err);
-    std::fprintf (stderr, "HidUtil: writing to the controller's node %s failed: %s%s%s%s: %s.\n", nodePath,
-                  std::strerror (err), name != nullptr ? " (" : "", name != nullptr ? name : "",
-                  name != nullptr ? ")" : "", writeErrorMeaning (err));
+    char line[512];
+    std::snprintf (line, sizeof line, "HidUtil: writing to the controller's node %s failed: %s%s%s%s: %s.", nodePath,
+                   std::strerror (err), name != nullptr ? " (" : "", name != nullptr ? name : "",
+                   name != nullptr ? ")" : "", writeErrorMeaning (err));
+    std::fprintf (stderr, "%s\n", line);
+    // The failure report of the run keeps it beside the exchanges it cut short.
+    hidtrace::note (line);
 }
 
 namespace

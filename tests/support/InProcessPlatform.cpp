@@ -233,7 +233,8 @@ void carryOut (Controller& c, std::unique_lock<std::mutex>& lock, const Request&
         });
     if (r.leaveBefore || r.leaveAfter || r.restart)
         leave (c, request.record);
-    if (r.restart && ! interrupted (c, lock, c.restartDelayMs->load(), [] { return false; }))
+    const int awayMs = r.restartDelayMs >= 0 ? r.restartDelayMs : c.restartDelayMs->load();
+    if (r.restart && ! interrupted (c, lock, awayMs, [] { return false; }))
         post (c.bus, [id = c.id] (State& s) {
             if (s.controllers[(std::size_t) id]->current == nullptr) // not plugged in again meanwhile
                 plugIn (s, *s.controllers[(std::size_t) id]);

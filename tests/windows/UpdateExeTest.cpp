@@ -8,6 +8,8 @@
 #include "support/ControllerBench.h"
 #include "support/TempDir.h"
 #include "support/UpdFileFixtures.h"
+#include "hid/TraceFormat.h"
+#include "sim/Replay.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualBus.h"
 
@@ -177,4 +179,39 @@ TEST_F (UpdateExeTest, AllRunsEachControllerInItsOwnProcess)
     EXPECT_EQ (counters (at2).refusals, 1);
     for (int id : { at2, at3 })
         EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), 0);
+}
+
+// The traces recorded from the simulator (tests/traces/) replayed to the
+// Windows command through Wine's HID stack: the whole update and the unplug.
+// Each matches its recording and ends with the exit status it recorded.
+TEST_F (UpdateExeTest, ReplaysTracesUnderWine)
+{
+    struct Case
+    {
+        const char* trace;
+        int exitStatus;
+    };
+    const auto file = validUpdBytes (7); // the traces' update file
+    const juce::File traceFile = folder.file ("traces").getChildFile ("qdxvemo4__v123.bin");
+    ASSERT_TRUE (traceFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (traceFile.replaceWithData (file.data(), file.size()));
+    for (const Case c : { Case { "full-update.trace.gz", 0 }, Case { "unplugged.trace.gz", 55 } })
+    {
+        SCOPED_TRACE (c.trace);
+        trace::Trace recording;
+        trace::Problem problem;
+        ASSERT_TRUE (trace::readFile (std::string (QDX_TRACES_DIR) + "/" + c.trace, recording, problem)) << problem.text();
+        sim::Replay replay;
+        std::string error;
+        ASSERT_TRUE (replay.load (recording, sim::ReplayTiming::Fast, error)) << error;
+        auto& follower = sims.emplace_back();
+        follower.followReplay (&replay);
+        sim::UsbPlace place;
+        place.devpath = replay.place().location.substr (replay.place().location.find ('-') + 1);
+        const int id = bus.plugController (follower, place);
+        ToolProcess run (underWine ({ "--yes", "--json", "--file", windowsPath (traceFile) }));
+        EXPECT_EQ (run.wait (kUpdateMs), c.exitStatus) << run.out() << run.err();
+        bus.unplug (id);
+        bus.withSimulator (id, [&] (sim::Simulator&) { EXPECT_EQ (replay.verdict(), sim::Replay::Verdict::Matched) << replay.summary(); });
+    }
 }

@@ -6,6 +6,8 @@
 
 const char* const kSimUsage =
     "usage: qdxvemo4-sim run [OPTIONS] -- COMMAND [ARGS...]\n"
+    "       qdxvemo4-sim trace show TRACE    one line per exchange of a trace\n"
+    "       qdxvemo4-sim trace check TRACE   whether TRACE is a whole, valid trace\n"
     "       qdxvemo4-sim --version    this tool's version\n"
     "\n"
     "Hosts a simulated QDX-Vemo4 on a virtual USB bus (a umockdev testbed), runs\n"
@@ -45,6 +47,17 @@ const char* const kSimUsage =
     "                      update writes: with different date stamps (flash before,\n"
     "                      FILE) 0x000000-0x110000 and 0x1D0000-0x1E0000; with equal\n"
     "                      ones 0x090000-0x110000 and 0x1D0000-0x1D1000\n"
+    "  --replay TRACE      present the controller recorded in TRACE (a trace of\n"
+    "                      qdxvemo4-update --record, a failure report) instead:\n"
+    "                      its listing, the recorded answer to each request that\n"
+    "                      matches the recorded one byte for byte, its removals\n"
+    "                      and restarts. The first request that differs gets no\n"
+    "                      answer, nor any after it; the summary says matched,\n"
+    "                      diverged (where, and which field) or ended early\n"
+    "  --replay-timing recorded|fast\n"
+    "                      with --replay: answers after the recorded pauses and\n"
+    "                      restarts as long as recorded (default), or at once\n"
+    "                      (restarts then as --restart-delay says)\n"
     "  --help              this text\n"
     "\n"
     "While COMMAND runs, SIGUSR1 to the tool plugs the controller in (again) and\n"
@@ -69,7 +82,9 @@ const char* const kSimUsage =
     "  Numbers are decimal or 0x-hex. Example: --fault checksum#2:refuse=2\n"
     "\n"
     "Exit status: COMMAND's (128+signal if it was killed), 1 when --expect finds\n"
-    "a difference, 2 for a bad command line or when COMMAND cannot start.\n";
+    "a difference or a replay diverged, 2 for a bad command line, a trace that\n"
+    "cannot be read or when COMMAND cannot start. trace show and trace check:\n"
+    "0, or 1 for a file that is not a whole trace (the first bad line named).\n";
 
 namespace
 {
@@ -129,6 +144,10 @@ bool takeOption (const std::string& name, const char* value, SimOptions& o, std:
         return parseCount (value, o.frameUs) || (error = "bad --frame-us value", false);
     if (name == "--fault")
         return addFault (value, o, error);
+    if (name == "--replay")
+        return o.replayFile = value, true;
+    if (name == "--replay-timing" && (std::strcmp (value, "recorded") == 0 || std::strcmp (value, "fast") == 0))
+        return o.replayFast = std::strcmp (value, "fast") == 0, true;
     error = "bad value for " + name + ": '" + value + "'";
     return false;
 }
@@ -136,7 +155,7 @@ bool takeOption (const std::string& name, const char* value, SimOptions& o, std:
 bool takesValue (const std::string& name)
 {
     for (const char* n : { "--date", "--version", "--from", "--expect", "--busy", "--fault", "--plug-after",
-                           "--restart-delay", "--frame-us" })
+                           "--restart-delay", "--frame-us", "--replay", "--replay-timing" })
         if (name == n)
             return true;
     return false;
@@ -159,6 +178,15 @@ bool takeRunOption (int argc, char** argv, int& i, SimOptions& o, std::string& e
         return false;
     return true;
 }
+// trace show FILE, trace check FILE
+bool parseTraceCommand (int argc, char** argv, SimOptions& o, std::string& error)
+{
+    if (argc != 4 || (std::strcmp (argv[2], "show") != 0 && std::strcmp (argv[2], "check") != 0))
+        return error = "expected 'trace show TRACE' or 'trace check TRACE'", false;
+    o.traceAction = argv[2];
+    o.traceFile = argv[3];
+    return true;
+}
 } // namespace
 
 bool parseSimOptions (int argc, char** argv, SimOptions& o, std::string& error)
@@ -168,8 +196,10 @@ bool parseSimOptions (int argc, char** argv, SimOptions& o, std::string& error)
     // Only before "run": after it, --version is the flash's version text.
     if (argc == 2 && std::strcmp (argv[1], "--version") == 0)
         return o.showVersion = true;
+    if (argc >= 2 && std::strcmp (argv[1], "trace") == 0)
+        return parseTraceCommand (argc, argv, o, error);
     if (argc < 2 || std::strcmp (argv[1], "run") != 0)
-        return error = "expected 'run'", false;
+        return error = "expected 'run' or 'trace'", false;
     int i = 2;
     for (; i < argc && std::strcmp (argv[i], "--") != 0; ++i)
     {

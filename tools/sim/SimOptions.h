@@ -22,6 +22,10 @@ struct SimOptions
     int plugAfterMs = -1;
     int restartDelayMs = 0;
     int frameUs = 0; // answers held to frame boundaries (VirtualBus::setFramePacing)
+    std::string replayFile;   // --replay: the recorded controller instead of the simulated one
+    bool replayFast = false;  // --replay-timing fast: no recorded pauses
+    std::string traceAction;  // "show" or "check" (qdxvemo4-sim trace ACTION FILE)
+    std::string traceFile;
     std::vector<std::string> command;
 };
 

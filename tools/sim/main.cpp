@@ -1,6 +1,8 @@
 // qdxvemo4-sim: a simulated controller on a virtual USB bus, serving a command.
 #include "SimOptions.h"
 #include "SimReport.h"
+#include "TraceShow.h"
+#include "sim/Replay.h"
 #include "sim/VirtualBus.h"
 
 #include <csignal>
@@ -82,12 +84,46 @@ int exitStatusOf (int status)
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
 }
 
+// Where the controller is plugged in: "1-2", or where a replay's was.
+sim::UsbPlace gPlace;
+
 void plugIn (sim::VirtualBus& bus, sim::Simulator& s, int& id)
 {
     if (id == 0)
-        id = bus.plugController (s);
+        id = bus.plugController (s, gPlace);
     else
         bus.plugAgain (id);
+}
+
+// "3-1.4": bus 3, ports 1.4; as recorded, vendor and product and version.
+sim::UsbPlace placeOf (const sim::Replay::Place& p)
+{
+    sim::UsbPlace place;
+    const auto dash = p.location.find ('-');
+    if (dash != std::string::npos && dash > 0 && dash + 1 < p.location.size())
+    {
+        place.busnum = std::atoi (p.location.substr (0, dash).c_str());
+        place.devpath = p.location.substr (dash + 1);
+    }
+    place.vendorId = p.vendorId != 0 ? p.vendorId : place.vendorId;
+    place.productId = p.productId != 0 ? p.productId : place.productId;
+    place.bcdDevice = p.bcdDevice;
+    return place;
+}
+
+// The recorded controller, for the simulator to follow; false with the
+// reason when the trace cannot be replayed.
+bool prepareReplay (const SimOptions& o, sim::Replay& replay, sim::Simulator& s, std::string& error)
+{
+    trace::Trace recording;
+    trace::Problem problem;
+    if (! trace::readFile (o.replayFile, recording, problem))
+        return error = o.replayFile + ": " + problem.text(), false;
+    if (! replay.load (recording, o.replayFast ? sim::ReplayTiming::Fast : sim::ReplayTiming::Recorded, error))
+        return error = o.replayFile + ": " + error, false;
+    s.followReplay (&replay);
+    gPlace = placeOf (replay.place());
+    return true;
 }
 
 // The bus as the options ask, the controller on it unless it starts unplugged.
@@ -124,10 +160,13 @@ int superviseCommand (pid_t child, const sigset_t& signals, sim::VirtualBus& bus
 int run (const SimOptions& o, const sigset_t& signals)
 {
     sim::Simulator s;
+    sim::Replay replay;
     std::string error;
     std::vector<std::uint8_t> expected;
     if (! prepareSimulator (o, s, error) || (! o.expectFile.empty() && ! readFile (o.expectFile, expected)))
         return std::fprintf (stderr, "qdxvemo4-sim: %s\n", error.empty() ? "cannot read the --expect file" : error.c_str()), 2;
+    if (! o.replayFile.empty() && ! prepareReplay (o, replay, s, error))
+        return std::fprintf (stderr, "qdxvemo4-sim: %s\n", error.c_str()), 2;
     const std::uint32_t dateBefore = s.flashDate();
     sim::VirtualBus bus;
     int id = 0;
@@ -143,6 +182,12 @@ int run (const SimOptions& o, const sigset_t& signals)
     printSummary (stdout, s);
     if (! expected.empty() && ! compareWithExpected (stdout, s.flash(), dateBefore, expected))
         rc = 1;
+    if (! o.replayFile.empty())
+    {
+        std::printf ("qdxvemo4-sim: replay: %s\n", replay.summary().c_str());
+        if (replay.verdict() == sim::Replay::Verdict::Diverged && rc == 0)
+            rc = 1;
+    }
     return rc;
 }
 } // namespace
@@ -157,6 +202,8 @@ int main (int argc, char** argv)
         return std::fputs (kSimUsage, stdout), 0;
     if (options.showVersion)
         return std::printf ("qdxvemo4-sim %s\n", QDX_VERSION), 0;
+    if (! options.traceAction.empty())
+        return runTraceCommand (options.traceAction, options.traceFile);
     // The bus's node and uevents reach only processes with the preload
     // library: start again with it, so that the command inherits it.
     sim::VirtualBus::restartWithPreload (argv, "qdxvemo4-sim");

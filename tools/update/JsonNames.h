@@ -41,6 +41,7 @@ constexpr char kOutcome[] = "outcome";
 constexpr char kExitStatus[] = "exit_status";
 constexpr char kFirmware[] = "firmware";
 constexpr char kDetail[] = "detail";
+constexpr char kReport[] = "report"; // the failure report's path, when one was written
 
 // summary
 constexpr char kControllers[] = "controllers";

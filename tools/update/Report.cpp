@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
+
 namespace
 {
 juce::var firmwareVar (const Firmware& f)
@@ -179,6 +181,8 @@ void Report::result (const Result& r)
         line += ": firmware " + firmwareText (r.found);
     if (! r.detail.empty())
         line += ": " + r.detail;
+    if (! m_failureReport.empty())
+        line += "; failure report: " + std::exchange (m_failureReport, {});
     std::fprintf (m_out, "%s\n", line.c_str());
     std::fflush (m_out);
 }
@@ -193,6 +197,8 @@ void Report::resultJson (const Result& r)
     o->setProperty (json::kFirmware, firmwareVar (r.found));
     if (! r.detail.empty())
         o->setProperty (json::kDetail, juce::String (r.detail));
+    if (! m_failureReport.empty())
+        o->setProperty (json::kReport, juce::String::fromUTF8 (std::exchange (m_failureReport, {}).c_str()));
     writeJson (o);
 }
 

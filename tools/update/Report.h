@@ -63,6 +63,9 @@ public:
     void found (const Found& f);
     void progress (const Progress& p);
     void result (const Result& r);
+    // The failure report written for the result that comes next: its path
+    // goes with it (text and JSON).
+    void failureReport (const std::string& path) { m_failureReport = path; }
     // The end of --all: each controller's outcome, in port order, and the
     // command's exit status.
     void summary (const std::vector<Result>& results, int exitStatus);
@@ -88,4 +91,5 @@ private:
     bool m_barShown = false;
     std::map<std::string, std::string> m_lastBlock; // by location: the block a line was last written for
     std::string m_fileLine;                          // the update file's line, once written
+    std::string m_failureReport;                     // for the next result
 };

@@ -3,6 +3,7 @@
 #include "ExitStatus.h"
 #include "Question.h"
 #include "Terminal.h"
+#include "TraceRun.h"
 
 #include "engine/MessagePump.h"
 #include "hid/HidLocation.h"
@@ -168,6 +169,7 @@ int Session::updateOne()
     if (! pickController (location))
         return kUsage;
     const Result r = updateAt (location);
+    TraceRun::finish (r, m_report);
     m_report.result (r);
     return r.exitStatus;
 }

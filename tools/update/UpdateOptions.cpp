@@ -4,7 +4,7 @@
 #include <cstring>
 
 const char* const kUpdateSynopsis =
-    "usage: qdxvemo4-update [--yes] [--json] [--file PATH] [--device LOCATION]\n"
+    "usage: qdxvemo4-update [--yes] [--json] [--file PATH] [--device LOCATION] [--record FILE]\n"
     "       qdxvemo4-update --list [--json]\n"
     "       qdxvemo4-update --all [--yes] [--json] [--file PATH]\n"
     "       qdxvemo4-update --watch --yes [--parallel N] [--json] [--file PATH]\n";
@@ -38,6 +38,9 @@ const char* const kUpdateHelp =
     "                     way\n"
     "  --parallel N       with --watch: up to N controllers at once (1 to 16,\n"
     "                     default 1)\n"
+    "  --record FILE      write everything the device link sees during the\n"
+    "                     update into FILE (a gzip trace: zcat shows it), for\n"
+    "                     the maker's support; one controller only\n"
     "  --restart-wait S   seconds to wait for the controller to come back after\n"
     "                     the update (default 30)\n"
     "  --help             this text\n"
@@ -55,6 +58,8 @@ const char* const kUpdateHelp =
     "  70   the update ran but the controller did not come back with the\n"
     "       file's version and date stamp\n"
     "  130  stopped (see Stopping, below)\n"
+    "A failed update leaves a failure report (the last exchanges with the\n"
+    "controller) in the state folder; its path is printed with the failure.\n"
     "With --all the status is that of the first controller in port order that\n"
     "was not verified, else 0. With --watch it is that of the last controller\n"
     "that was not verified or up to date, else 0.\n"
@@ -103,6 +108,7 @@ bool takeOption (int argc, char** argv, int& i, UpdateOptions& o, std::string& e
     if (arg == "--watch") return o.watch = true;
     if (arg == "--file") return takeValue (argc, argv, i, o.file, error);
     if (arg == "--device") return takeValue (argc, argv, i, o.device, error);
+    if (arg == "--record") return takeValue (argc, argv, i, o.record, error);
     if (arg == "--all") return o.all = true;
     if (arg == "--worker") return o.worker = true;
     if (arg == "--leave-up-to-date") return o.leaveUpToDate = true;
@@ -121,12 +127,14 @@ bool parseUpdateOptions (int argc, char** argv, UpdateOptions& o, std::string& e
             return false;
     if (o.help || o.version)
         return true;
-    if (o.list && (o.watch || o.all || o.yes || ! o.file.empty() || ! o.device.empty()))
+    if (o.list && (o.watch || o.all || o.yes || ! o.file.empty() || ! o.device.empty() || ! o.record.empty()))
         return error = "--list takes only --json", false;
     if (o.watch && ! o.yes)
         return error = "--watch updates without asking: give --yes", false;
     if ((o.watch || o.all) && ! o.device.empty())
         return error = "--watch and --all take every controller; --device does not apply", false;
+    if ((o.watch || o.all) && ! o.record.empty())
+        return error = "--record takes one controller: give --device LOCATION instead of --watch or --all", false;
     if (o.watch && o.all)
         return error = "--watch and --all: choose one", false;
     if (o.parallel != 1 && ! o.watch)

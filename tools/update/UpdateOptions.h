@@ -19,6 +19,7 @@ struct UpdateOptions
     bool leaveUpToDate = false; // a controller that holds the file's firmware is left alone (--watch)
     std::string file;   // --file: the update file; otherwise the one beside the executable
     std::string device; // --device: the controller's USB location, e.g. 1-2.3
+    std::string record; // --record: the trace of the whole run goes there (docs/trace-format.md)
     int restartWaitSeconds = 30;
 };
 

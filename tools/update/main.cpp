@@ -4,6 +4,7 @@
 #include "Interrupts.h"
 #include "Session.h"
 #include "Terminal.h"
+#include "TraceRun.h"
 #include "engine/HeadlessRuntime.h"
 #include "tools/Utf8Arguments.h"
 
@@ -70,6 +71,9 @@ int main (int argc, char** argv)
         Fleet fleet (options, report);
         return runCatchingInterrupts (fleet, report);
     }
+    TraceRun trace;
+    if (! options.list && ! trace.start (options, report))
+        return exitstatus::kUsage;
     Session session (options, report);
     return runCatchingInterrupts (session, report);
 }
