@@ -23,7 +23,7 @@ echo "== configure and build in $BUILD"
 built_from=$(date +%s)
 instrumented_configure "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQDX_SANITIZE=address -DQDX_FUZZ=ON >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target fuzz_updfile fuzz_engine fuzz_engine_seeds fuzz_signature trace qdxvemo4-updfile
+cmake --build "$BUILD" -j "$JOBS" --target fuzz_updfile fuzz_engine fuzz_engine_seeds fuzz_signature fuzz_trace qdxvemo4-updfile
 echo "== built in $(( $(date +%s) - built_from )) s"
 
 # Seeds: the small files kept in fuzz/corpus, whole update files made here
