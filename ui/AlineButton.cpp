@@ -1,5 +1,6 @@
 #include "ui/AlineButton.h"
 
+#include "ui/AccessibleControls.h"
 #include "ui/CustomLookAndFeel.h"
 
 AlineButton::AlineButton (const juce::String& name)
@@ -23,9 +24,12 @@ AlineButton::~AlineButton()
 void AlineButton::setButtonText (const juce::String& newText)
 {
     if (newText == getButtonText())
+    {
         repaint();
-    else
-        juce::Button::setButtonText (newText);
+        return;
+    }
+    juce::Button::setButtonText (newText);
+    notifyTitleChanged (*this); // a screen reader names the button by its caption
 }
 
 void AlineButton::setFont (const juce::String& fontName)

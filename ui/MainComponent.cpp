@@ -25,9 +25,9 @@ AlineButton* makeButton (const juce::String& text, MainComponent& owner)
 
 // The languages the text file enables, the current one chosen. Out of the
 // focus order: Return must reach the main button.
-juce::ComboBox* makeLanguageBox (MainComponent& owner, juce::LookAndFeel& lookAndFeel)
+LanguageBox* makeLanguageBox (MainComponent& owner, juce::LookAndFeel& lookAndFeel)
 {
-    auto* box = new juce::ComboBox ("langs");
+    auto* box = new LanguageBox ("langs");
     owner.addAndMakeVisible (box);
     box->setLookAndFeel (&lookAndFeel);
     box->addListener (&owner);
@@ -40,9 +40,9 @@ juce::ComboBox* makeLanguageBox (MainComponent& owner, juce::LookAndFeel& lookAn
     return box;
 }
 
-juce::ProgressBar* makeProgressBar (MainComponent& owner, double& progress, juce::LookAndFeel& lookAndFeel)
+PercentBar* makeProgressBar (MainComponent& owner, double& progress, juce::LookAndFeel& lookAndFeel)
 {
-    auto* bar = new juce::ProgressBar (progress);
+    auto* bar = new PercentBar (progress);
     owner.addAndMakeVisible (bar);
     bar->setLookAndFeel (&lookAndFeel);
     bar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (8, 8, 8));
@@ -97,11 +97,7 @@ void MainComponent::MakeControls()
 
     m_pOkButton = makeButton ("OK", *this);
     m_pCancelButton = makeButton ("Cancel", *this);
-    // When the window gains the focus, JUCE hands it to the first control in
-    // focus order, by default the leftmost: that would be the second button,
-    // on which Return quits. The main button comes first.
-    m_pOkButton->setExplicitFocusOrder (1);
-    m_pCancelButton->setExplicitFocusOrder (2);
+    SetFocusOrder();
 }
 
 // The progress bar goes before the look-and-feel it draws with.

@@ -3,8 +3,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/ReportBuffer.h"
+#include "ui/AccessibleControls.h"
 #include "ui/AlineButton.h"
 #include "ui/CustomLookAndFeel.h"
+#include "ui/ScreenAnnouncer.h"
+#include "ui/ScreenText.h"
 #include "status/UpdStatus.h"
 #include "hid/HidHandler.h"
 #include "hid/HidPlatform.h"
@@ -36,6 +39,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // The window's tree holds the screen's lines and controls; this
+    // component itself, their mere container, is not in it.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     void run() override;
     void comboBoxChanged (juce::ComboBox*) override;
@@ -148,7 +154,11 @@ private:
     struct ProgressFollower : juce::Timer
     {
         explicit ProgressFollower (MainComponent& o) : owner (o) {}
-        void timerCallback() override { owner.m_progressShown = owner.m_progress.load(); }
+        void timerCallback() override
+        {
+            owner.m_progressShown = owner.m_progress.load();
+            owner.m_announcer.progressShown (owner.m_progressShown);
+        }
         MainComponent& owner;
     };
 
@@ -163,11 +173,20 @@ private:
             return status == o.status && curUpdKind == o.curUpdKind && mainFwIncluded == o.mainFwIncluded;
         }
     };
-    void AddScreenText (int status, const juce::String& fontName);
+    ScreenFacts CurrentScreenFacts (int status) const;
+    void AddScreenText (const ScreenText& text, const juce::String& fontName);
     void AddHeadedText (const juce::String& heading, const juce::String& body, bool replaceZero,
                         const juce::String& fontName, juce::Rectangle<int> area);
     void AddTextBlock (const juce::String& text, const juce::String& fontName, bool bold, juce::Rectangle<int> area);
     int SecondBlockY (bool replaceZero) const;
+    void AddLineBoxes (int firstGlyph);
+
+    // The screen as a screen reader finds it (ui/MainComponentAccessibility.cpp)
+    void SetFocusOrder();
+    void UpdateSpokenLines (const ScreenText& text);
+    void PlaceSpokenLine (int index, const juce::String& line, juce::Rectangle<int> box);
+    void UpdateAccessibleTitles (const juce::String& windowTitle);
+    void AnnounceScreen (int status, const ScreenText& text);
     void MakeControls();
     void DeleteControls();
     void ShowLanguageChoice (bool shown);
@@ -180,11 +199,11 @@ private:
 
     juce::GlyphArrangement m_glyphs;
     LangLookAndFeel m_langLookAndFeel;
-    juce::ComboBox* m_pLangComboBox = nullptr;
+    LanguageBox* m_pLangComboBox = nullptr;
     ProgressLookAndFeel* m_pProgressLookAndFeel = nullptr;
     std::atomic<double> m_progress { 0.0 };  // written by the update thread
     double m_progressShown = 0.0;             // its copy on the message thread, read by the bar
-    juce::ProgressBar* m_pProgressBar = nullptr;
+    PercentBar* m_pProgressBar = nullptr;
     AlineButton* m_pOkButton = nullptr;
     AlineButton* m_pCancelButton = nullptr;
     juce::CriticalSection m_lock;
@@ -223,6 +242,10 @@ private:
     bool m_deviceQueryOnly = false;
     int m_errorTold = 0; // the error ID m_onErrorShown last ran for
     StopWaker m_stopWaker { m_responseEvent };
+    // The screen's text for screen readers: a line each, where it is drawn.
+    juce::OwnedArray<SpokenLine> m_spokenLines;
+    juce::Array<juce::Rectangle<int>> m_lineBoxes; // of the lines laid out, in order
+    ScreenAnnouncer m_announcer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

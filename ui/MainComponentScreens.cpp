@@ -2,25 +2,10 @@
 #include "ui/MainComponent.h"
 
 #include "lang/TxtLoader.h"
-#include "ui/FormatString.h"
 
 namespace
 {
 const juce::String& text (StrIdTable_t id) { return TxtLoader::getInstance()->getString (id); }
-
-// "\n\nError ID:\t0x0E21": the same in every language.
-juce::String errorLine (int status)
-{
-    return "\n\nError ID:\t0x" + FormatString ("%04s", juce::String::toHexString (status).toUpperCase());
-}
-
-// A version "1.02" shows as its major part "1" and its minor part "02".
-juce::String withVersion (StrIdTable_t id, const juce::String& version)
-{
-    return FormatString (text (id), version.substring (0, 1), version.substring (2, 4));
-}
-
-juce::String withModel (StrIdTable_t id) { return FormatString (text (id), text (SID_NAME_001)); }
 }
 
 void MainComponent::TellErrorShown (int status)
@@ -37,43 +22,42 @@ void MainComponent::UpdateDrawing()
     const juce::String fontName = TxtLoader::getInstance()->getFont();
     const int status = m_status.load(); // once: the thread may move on meanwhile
     TellErrorShown (status);
+    const ScreenText screen = screenText (CurrentScreenFacts (status));
     if (auto* window = getParentComponent())
         window->setName (text (SID_STR_0000));
+    UpdateAccessibleTitles (text (SID_STR_0000));
     m_glyphs.clear();
-    AddScreenText (status, fontName);
+    m_lineBoxes.clear();
+    AddScreenText (screen, fontName);
     ShowLanguageChoice (status == UPD_IDLE);
     ShowProgress (isTransferStatus (status));
     m_pOkButton->setFont (fontName);
     m_pCancelButton->setFont (fontName);
     SetButtons (status);
+    UpdateSpokenLines (screen);
     // Before any paint: a Return that comes right after the screen changed
     // must find its button already focused.
     PlaceFocus (status);
+    AnnounceScreen (status, screen);
     m_screenShown = CurrentScreenKey (status);
     repaint();
 }
 
-void MainComponent::AddScreenText (int status, const juce::String& font)
+ScreenFacts MainComponent::CurrentScreenFacts (int status) const
+{
+    return { status, m_updFileValid, m_deviceVersion, m_fileVersion };
+}
+
+// The screen's blocks in their areas, beside the icon on the error screens.
+void MainComponent::AddScreenText (const ScreenText& t, const juce::String& font)
 {
     const int w = getWidth(), h = getHeight();
     const juce::Rectangle<int> normal (20, 20, w - 40, h - 20), error (105, 20, w - 125, h - 20);
-
-    if (status == UPD_IDLE)
-        AddHeadedText (text (SID_STR_0005) + "\n\n", text (SID_STR_0006), true, font, normal);
-    else if (status == UPD_READY && m_updFileValid == kUpdFileValidated)
-        AddHeadedText (withModel (SID_STR_0009),
-                       withVersion (SID_STR_0010, m_deviceVersion) + "\n" + withVersion (SID_STR_0011, m_fileVersion),
-                       false, font, normal);
-    else if (isTransferStatus (status))
-        AddHeadedText (withModel (SID_STR_0012) + "\n\n", text (SID_STR_0013), true, font, normal);
-    else if (status == UPD_COMPLETE)
-        AddTextBlock (withModel (SID_STR_0014), font, false, normal);
-    else if (status == ERR_NOT_CONNECTED)
-        AddTextBlock (withModel (SID_STR_0008) + errorLine (status), font, false, error);
-    else if (isFileError (status))
-        AddTextBlock (text (SID_STR_0007) + errorLine (status), font, false, error);
-    else if (status >= ERR_DEVICE_VERSION && status <= ERR_UNEXPECTED)
-        AddTextBlock (text (SID_STR_0015) + "\n" + text (SID_STR_0016) + errorLine (status), font, false, error);
+    using L = ScreenText::Layout;
+    if (t.layout == L::Headed || t.layout == L::HeadedWithGap)
+        AddHeadedText (t.heading, t.body, t.layout == L::HeadedWithGap, font, normal);
+    else if (t.layout == L::Plain || t.layout == L::Error)
+        AddTextBlock (t.body, font, false, t.layout == L::Plain ? normal : error);
 }
 
 // A bold heading in the area, then the body indented below where the
@@ -89,9 +73,28 @@ void MainComponent::AddHeadedText (const juce::String& heading, const juce::Stri
 void MainComponent::AddTextBlock (const juce::String& s, const juce::String& fontName, bool bold, juce::Rectangle<int> area)
 {
     const juce::Font font (fontName, 13.0f, bold ? juce::Font::bold : juce::Font::plain);
+    const int firstGlyph = m_glyphs.getNumGlyphs();
     m_glyphs.addFittedText (font, s, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
                             (float) area.getHeight(), juce::Justification::topLeft,
                             (int) ((float) area.getHeight() / 13.0f), 0.0f);
+    AddLineBoxes (firstGlyph);
+}
+
+// A box for each line of the block, as spokenLines cuts the text: a line
+// break ends a line, a blank line has none.
+void MainComponent::AddLineBoxes (int firstGlyph)
+{
+    const int end = m_glyphs.getNumGlyphs();
+    int start = firstGlyph;
+    for (int i = firstGlyph; i <= end; ++i)
+    {
+        if (i < end && m_glyphs.getGlyph (i).getCharacter() != '\n')
+            continue;
+        const auto box = m_glyphs.getBoundingBox (start, i - start, false);
+        if (! box.isEmpty())
+            m_lineBoxes.add (box.getSmallestIntegerContainer());
+        start = i + 1;
+    }
 }
 
 // The bottom of the last glyph laid out so far, whitespace included.

@@ -29,6 +29,8 @@ public:
     juce::GlyphArrangement& glyphs()   { return m.m_glyphs; }
     void setCurUpdKind (int k)         { m.m_curUpdKind = k; }
     void setMainFwIncluded (bool b)    { m.m_mainFwIncluded = b; }
+    void setProgress (double p)        { m.m_progress = p; }
+    ScreenAnnouncer& announcer()       { return m.m_announcer; }
     void updateDrawing()               { m.UpdateDrawing(); }
     void asyncRedraw()                 { m.handleAsyncUpdate(); }
 

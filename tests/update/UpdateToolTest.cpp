@@ -644,6 +644,48 @@ TEST_F (UpdateToolTest, TerminalAsksAndDrawsOneLineBar)
     }
 }
 
+namespace
+{
+// The percentages of a controller's progress lines ("1-2   40%  image 1 ...").
+std::vector<int> plainPercents (const std::string& out, const std::string& location)
+{
+    std::vector<int> percents;
+    for (const auto& line : lines (out))
+        if (line.rfind (location + "  ", 0) == 0 && line.find ("%  image") != std::string::npos)
+            percents.push_back (std::atoi (line.c_str() + location.size()));
+    return percents;
+}
+} // namespace
+
+// --plain on a terminal: nothing redrawn in place, for a screen reader that
+// reads each line once. The only carriage returns are those the terminal
+// puts before each line feed; the progress comes a line per 10 %, for one
+// controller as for --all's.
+TEST_F (UpdateToolTest, PlainWritesLinesOnlyOnePerTenth)
+{
+    for (const bool all : { false, true })
+    {
+        SCOPED_TRACE (all ? "--all" : "one controller");
+        const std::string port = std::to_string (2 + (int) sims.size());
+        const int id = plug (port, kValidFileDate); // the file's date: the main firmware is skipped, a shorter run
+        ToolProcess p (toolWithFile (all ? std::vector<std::string> { "--all", "--yes", "--plain" }
+                                         : std::vector<std::string> { "--yes", "--plain" }),
+                       ToolProcess::Mode::Terminal);
+        ASSERT_EQ (p.wait (kRunMs), 0) << p.out() << p.err();
+        const std::string out = p.out();
+        EXPECT_EQ (out.find ('\033'), std::string::npos) << out;
+        for (size_t cr = out.find ('\r'); cr != std::string::npos; cr = out.find ('\r', cr + 1))
+            EXPECT_EQ (out.compare (cr, 2, "\r\n"), 0) << "a line redrawn at " << cr << ": " << out;
+        const auto percents = plainPercents (out, "1-" + port);
+        EXPECT_FALSE (percents.empty()) << out;
+        EXPECT_LE (percents.size(), 10u) << out;
+        for (size_t i = 0; i < percents.size(); ++i)
+            EXPECT_TRUE (percents[i] % 10 == 0 && percents[i] > (i == 0 ? 0 : percents[i - 1])) << out;
+        EXPECT_NE (out.find ("1-" + port + ": verified"), std::string::npos) << out;
+        bus.unplug (id);
+    }
+}
+
 TEST_F (UpdateToolTest, UsageErrors)
 {
     const int id = plug ("2");
@@ -654,6 +696,7 @@ TEST_F (UpdateToolTest, UsageErrors)
         { "--yes", "--device", "usb7" },  // not a location
         { "--yes", "--parallel", "2" },   // --parallel without --watch
         { "--all", "--device", "1-2" },   // --all takes every controller
+        { "--yes", "--json", "--plain" }, // two ways of writing
     };
     for (const auto& args : cases)
     {

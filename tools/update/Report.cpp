@@ -131,6 +131,8 @@ void Report::progress (const Progress& p)
                               + std::to_string (p.blocks);
     if (m_style == Style::Terminal)
         return progressBar (p, where);
+    if (m_style == Style::Plain)
+        return progressPlain (p, where);
     // One line per block and controller; a worker's at every percent, for
     // the progress lines of the command that runs it.
     const std::string step = m_style == Style::Worker ? where + std::to_string ((int) (p.fraction * 100.0)) : where;
@@ -139,7 +141,23 @@ void Report::progress (const Progress& p)
     m_lastBlock[p.location] = step;
     if (json())
         return progressJson (p);
-    std::fprintf (m_out, "%s  %3d%%  %s  %s left\n", p.location.c_str(), (int) (p.fraction * 100.0), where.c_str(),
+    progressLine (p, (int) (p.fraction * 100.0), where);
+}
+
+// A line when the transfer passes 10 %, 20 % and so on, at the tenth passed
+// (several passed at once give one line, of the last).
+void Report::progressPlain (const Progress& p, const std::string& where)
+{
+    const int tenth = (int) (p.fraction * 10.0);
+    if (tenth <= m_lastTenth[p.location])
+        return;
+    m_lastTenth[p.location] = tenth;
+    progressLine (p, tenth * 10, where);
+}
+
+void Report::progressLine (const Progress& p, int percent, const std::string& where)
+{
+    std::fprintf (m_out, "%s  %3d%%  %s  %s left\n", p.location.c_str(), percent, where.c_str(),
                   durationText (p.secondsLeft).c_str());
     std::fflush (m_out);
 }
@@ -172,6 +190,7 @@ void Report::result (const Result& r)
 {
     endProgressLine();
     m_lastBlock.erase (r.location);
+    m_lastTenth.erase (r.location);
     if (json())
         return resultJson (r);
     std::string line = (r.location.empty() ? std::string ("-") : r.location) + ": " + r.outcome;

@@ -10,9 +10,10 @@
 namespace juce { class DynamicObject; }
 
 // What qdxvemo4-update tells: on a terminal a one-line progress bar, in a pipe
-// one line per block, with --json one JSON object per line (events "found",
-// "progress", "result"). Results and findings go to standard output,
-// warnings to standard error.
+// one line per block, with --plain one line per 10 % (a terminal's screen
+// reader reads each line once, and nothing is redrawn in place), with --json
+// one JSON object per line (events "found", "progress", "result"). Results
+// and findings go to standard output, warnings to standard error.
 
 struct Found
 {
@@ -57,7 +58,7 @@ class Report
 public:
     // Worker: JSON lines for the command that runs this one as a worker
     // (Worker.h), with a progress line at every percent, not every block.
-    enum class Style { Terminal, Lines, Json, Worker };
+    enum class Style { Terminal, Lines, Plain, Json, Worker };
     explicit Report (Style style, std::FILE* out = stdout);
 
     void found (const Found& f);
@@ -82,6 +83,8 @@ private:
     void foundWithFile (const Found& f);
     void foundJson (const Found& f);
     void progressBar (const Progress& p, const std::string& where);
+    void progressPlain (const Progress& p, const std::string& where);
+    void progressLine (const Progress& p, int percent, const std::string& where);
     void progressJson (const Progress& p);
     void resultJson (const Result& r);
     void summaryJson (const std::vector<Result>& results, int exitStatus);
@@ -90,6 +93,7 @@ private:
     std::FILE* m_out;
     bool m_barShown = false;
     std::map<std::string, std::string> m_lastBlock; // by location: the block a line was last written for
+    std::map<std::string, int> m_lastTenth;         // by location, --plain: the tenth a line was last written for
     std::string m_fileLine;                          // the update file's line, once written
     std::string m_failureReport;                     // for the next result
 };

@@ -4,10 +4,10 @@
 #include <cstring>
 
 const char* const kUpdateSynopsis =
-    "usage: qdxvemo4-update [--yes] [--json] [--file PATH] [--device LOCATION] [--record FILE]\n"
+    "usage: qdxvemo4-update [--yes] [--json | --plain] [--file PATH] [--device LOCATION] [--record FILE]\n"
     "       qdxvemo4-update --list [--json]\n"
-    "       qdxvemo4-update --all [--yes] [--json] [--file PATH]\n"
-    "       qdxvemo4-update --watch --yes [--parallel N] [--json] [--file PATH]\n";
+    "       qdxvemo4-update --all [--yes] [--json | --plain] [--file PATH]\n"
+    "       qdxvemo4-update --watch --yes [--parallel N] [--json | --plain] [--file PATH]\n";
 
 const char* const kUpdateHelp =
     "\n"
@@ -28,6 +28,9 @@ const char* const kUpdateHelp =
     "  --file PATH        the update file to write\n"
     "  --yes              do not ask \"Update? [y/N]\"; needed without a terminal\n"
     "  --json             one JSON object per line: events found, progress, result\n"
+    "  --plain            lines only, for a screen reader or a log: no progress\n"
+    "                     bar redrawn in place (no carriage return, no escape\n"
+    "                     sequence), a progress line at every 10 %\n"
     "  --all              update every attached controller at once, each in a\n"
     "                     process of its own; one question for all; a summary\n"
     "                     names each controller's result\n"
@@ -105,6 +108,7 @@ bool takeOption (int argc, char** argv, int& i, UpdateOptions& o, std::string& e
     if (arg == "--list") return o.list = true;
     if (arg == "--yes" || arg == "-y") return o.yes = true;
     if (arg == "--json") return o.json = true;
+    if (arg == "--plain") return o.plain = true;
     if (arg == "--watch") return o.watch = true;
     if (arg == "--file") return takeValue (argc, argv, i, o.file, error);
     if (arg == "--device") return takeValue (argc, argv, i, o.device, error);
@@ -137,6 +141,8 @@ bool parseUpdateOptions (int argc, char** argv, UpdateOptions& o, std::string& e
         return error = "--record takes one controller: give --device LOCATION instead of --watch or --all", false;
     if (o.watch && o.all)
         return error = "--watch and --all: choose one", false;
+    if (o.json && o.plain)
+        return error = "--json and --plain: choose one", false;
     if (o.parallel != 1 && ! o.watch)
         return error = "--parallel applies to --watch", false;
     if (o.worker && (o.device.empty() || o.watch || o.all || o.list))

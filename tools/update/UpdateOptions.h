@@ -10,6 +10,7 @@ struct UpdateOptions
     bool list = false;
     bool yes = false;
     bool json = false;
+    bool plain = false; // --plain: lines only, nothing redrawn in place (screen readers, logs)
     bool watch = false;
     bool all = false;   // --all: every attached controller at once
     int parallel = 1;   // --parallel: --watch updates up to this many at once

@@ -21,6 +21,8 @@ Report::Style styleFor (const UpdateOptions& o)
         return Report::Style::Worker;
     if (o.json)
         return Report::Style::Json;
+    if (o.plain)
+        return Report::Style::Plain;
     return terminal::outputIsTerminal() ? Report::Style::Terminal : Report::Style::Lines;
 }
 template <typename Run>
