@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/AppPlatform.h"
+#include "engine/KeepAwake.h"
 #include "ui/MainComponent.h"
 
 class MainWindow : public juce::DocumentWindow
@@ -23,6 +24,8 @@ public:
     }
 
     void closeButtonPressed() override { m_pMainComponent->QuitSequence(); }
+
+    MainComponent& content() { return *m_pMainComponent; }
 
     // A window that becomes active is given the keyboard focus itself, where
     // Return does nothing: the screen's button takes it over at once, before
@@ -46,6 +49,16 @@ public:
     {
         m_pMainWindow = std::make_unique<MainWindow>();
         m_platform->windowOpened (*m_pMainWindow, [this] { anotherInstanceStarted ({}); });
+        m_pMainWindow->content().onTransferChange = [this] (bool underWay) { transferring (underWay); };
+    }
+
+    // Asked by the system as the session ends (on Windows, WM_QUERYENDSESSION):
+    // not while the controller is being written, which would leave it half
+    // written. The window's own close stops the transfer first.
+    void systemRequestedQuit() override
+    {
+        if (m_awake == nullptr)
+            quit();
     }
 
     void shutdown() override
@@ -64,7 +77,16 @@ public:
     }
 
 private:
+    // From the transfer's start to its end: the machine kept awake, the
+    // session kept from ending.
+    void transferring (bool underWay)
+    {
+        m_awake = underWay ? std::make_unique<KeepAwake> ("QDX-Vemo4 Updater") : nullptr;
+        m_platform->transferring (*m_pMainWindow, underWay);
+    }
+
     std::unique_ptr<MainWindow> m_pMainWindow;
+    std::unique_ptr<KeepAwake> m_awake; // while the controller is being written
     std::unique_ptr<AppPlatform> m_platform = AppPlatform::create();
 };
 

@@ -46,8 +46,17 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=QDX-Vemo4 throw-awa
     -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
     -keyout "$OUT/signer/key.pem" -out "$OUT/signer/cert.pem" >"$WORK/log" 2>&1 \
     || { cat "$WORK/log"; die "openssl could not make a certificate"; }
+# Without a time-stamping server signing stops, and says why, unless told
+# to sign so all the same (as below: the throw-away certificate).
+cp "$WIN/tools/qdxvemo4-updfile.exe" "$WORK/unstamped.exe"
+if SIGN_CERT="$OUT/signer/cert.pem" SIGN_KEY="$OUT/signer/key.pem" \
+    sh "$(dirname "$MAKE_PACKAGE")/sign.sh" "$WORK/unstamped.exe" >"$WORK/log" 2>&1; then
+    die "sign.sh signed without SIGN_TIMESTAMP_URL or SIGN_NO_TIMESTAMP=1"
+fi
+grep -q "dies with the certificate" "$WORK/log" || { cat "$WORK/log"; die "sign.sh did not say why it stopped"; }
+cmp -s "$WIN/tools/qdxvemo4-updfile.exe" "$WORK/unstamped.exe" || die "sign.sh changed the file it refused to sign"
 started=$(date +%s)
-UPDFILE_TOOL="$LINUX_UPDFILE" SIGN_CERT="$OUT/signer/cert.pem" SIGN_KEY="$OUT/signer/key.pem" \
+UPDFILE_TOOL="$LINUX_UPDFILE" SIGN_CERT="$OUT/signer/cert.pem" SIGN_KEY="$OUT/signer/key.pem" SIGN_NO_TIMESTAMP=1 \
     sh "$MAKE_PACKAGE" "$WIN" "$OUT/qdxvemo4__v123.bin" "$OUT/signed" >"$WORK/log" 2>&1 \
     || { cat "$WORK/log"; die "make-package.sh with an update file and a certificate"; }
 cat "$WORK/log"

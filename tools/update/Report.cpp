@@ -182,6 +182,8 @@ void Report::resultJson (const Result& r)
     o->setProperty ("firmware", firmwareVar (r.found));
     if (! r.detail.empty())
         o->setProperty ("detail", juce::String (r.detail));
+    if (r.keptAwake.has_value())
+        o->setProperty ("kept_awake", *r.keptAwake);
     writeJson (o);
 }
 

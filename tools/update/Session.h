@@ -5,6 +5,7 @@
 #include "Report.h"
 #include "Terminal.h"
 #include "UpdateOptions.h"
+#include "engine/KeepAwake.h"
 #include "engine/UpdateHost.h"
 
 #include <chrono>
@@ -35,6 +36,7 @@ private:
     Found query (const std::string& location);
 
     Result updateAt (const std::string& location);
+    std::unique_ptr<KeepAwake> keepAwake();
     Result checkDevice (const std::string& where);
     Result transfer (const std::string& where);
     Result confirm (const std::string& where);

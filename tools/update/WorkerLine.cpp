@@ -51,6 +51,8 @@ void readResult (const juce::var& v, Result& r)
     r.exitStatus = (int) v["exit_status"];
     r.found = firmwareOf (v["firmware"]);
     r.detail = text (v["detail"]);
+    if (v["kept_awake"].isBool())
+        r.keptAwake = (bool) v["kept_awake"];
 }
 } // namespace
 
