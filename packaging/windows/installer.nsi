@@ -234,6 +234,7 @@ FunctionEnd
 ; stops too, exit status 2, nothing changed.
 Function RemoveInstalledVersion
   ReadRegStr $R0 HKLM "${QDX_UNINST_KEY}" "InstallLocation"
+  ReadRegStr $R3 HKLM "${QDX_UNINST_KEY}" "MadeFolder"
   StrCmp $R0 "" done
   IfFileExists "$R0\${QDX_UNINSTALLER}" 0 done
   ClearErrors
@@ -242,7 +243,14 @@ Function RemoveInstalledVersion
   StrCmp $R1 "0" 0 failed
   Delete "$R0\${QDX_UNINSTALLER}"
   RMDir "$R0"
-  Goto done
+  ; The folders its install made above its own, which its uninstaller could
+  ; not take while it lay in them; each only if empty.
+  StrCmp $R3 "" done
+up:
+  Call ParentFolder
+  StrCmp $R0 "" done
+  RMDir $R0
+  StrCmp $R0 $R3 done up
 failed:
   MessageBox MB_OK|MB_ICONSTOP "$(QDX_OLD_NOT_REMOVED)" /SD IDOK
   SetErrorLevel 2

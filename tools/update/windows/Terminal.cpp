@@ -142,7 +142,8 @@ std::string utf8Of (const wchar_t* chars, DWORD count)
 
 // A console: ReadConsoleW in line mode, as typed, in UTF-16 whatever the
 // code page. A console's ReadFile that Ctrl-C cuts short succeeds with
-// nothing read, which looked like the input's end; ConsoleLines tells it.
+// nothing read, which looked like the input's end (and so a "no" where the
+// user interrupted); ConsoleLines tells it.
 void readConsoleLines (HANDLE in)
 {
     ConsoleLines console;
@@ -150,7 +151,10 @@ void readConsoleLines (HANDLE in)
     {
         wchar_t chars[256];
         DWORD n = 0;
-        if (! ReadConsoleW (in, chars, 256, &n, nullptr))
+        // Ctrl-C or Ctrl-Break: success with nothing read, or on some
+        // consoles a failure that says so (aborted); either is no answer.
+        SetLastError (ERROR_SUCCESS);
+        if (! ReadConsoleW (in, chars, 256, &n, nullptr) && GetLastError() != ERROR_OPERATION_ABORTED)
             return keepLine ({}, true);
         if (console.take (utf8Of (chars, n)) == ConsoleLines::Read::Ended)
             return keepLine ({}, true);
