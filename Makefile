@@ -112,14 +112,16 @@ windows-screenshots: build windows
 # and an NSIS installer (packaging/windows/make-package.sh). UPDATE_FILE is
 # judged by the Linux build's qdxvemo4-updfile, built for it; SIGN_CERT and
 # SIGN_KEY (SIGN_PASS_FILE, SIGN_TIMESTAMP_URL) sign every program and the
-# installer.
+# installer; without SIGN_TIMESTAMP_URL only with SIGN_NO_TIMESTAMP=1.
 SIGN_CERT ?=
 SIGN_KEY ?=
 SIGN_PASS_FILE ?=
 SIGN_TIMESTAMP_URL ?=
+SIGN_NO_TIMESTAMP ?=
 windows-package: windows
 	@if [ -n "$(UPDATE_FILE)" ]; then $(MAKE) --no-print-directory configure && \
 	    cmake --build $(BUILD) --target qdxvemo4-updfile -j $(JOBS); fi
 	UPDFILE_TOOL=$(abspath $(BUILD))/tools/qdxvemo4-updfile SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)" \
 	    SIGN_PASS_FILE="$(SIGN_PASS_FILE)" SIGN_TIMESTAMP_URL="$(SIGN_TIMESTAMP_URL)" \
+	    SIGN_NO_TIMESTAMP="$(SIGN_NO_TIMESTAMP)" \
 	    ./packaging/windows/make-package.sh $(WINDOWS_BUILD) "$(UPDATE_FILE)"

@@ -37,6 +37,11 @@ public:
     // Raises the window above the others and makes it the active one, at
     // another start.
     virtual void bringToFront (juce::Component& window) = 0;
+
+    // The controller is being written (or no longer): where the system asks
+    // running programs before the session ends, the window says why it must
+    // not end now.
+    virtual void transferring (juce::Component& window, bool underWay) = 0;
 };
 
 // The program's entry: what the platform checks or sets up first, then

@@ -4,6 +4,7 @@
 
 #include "app/AppPlatform.h"
 #include "hid/HidTrace.h"
+#include "engine/KeepAwake.h"
 #include "ui/MainComponent.h"
 
 #include <cstdio>
@@ -31,6 +32,8 @@ public:
     }
 
     void closeButtonPressed() override { m_pMainComponent->QuitSequence(); }
+
+    MainComponent& content() { return *m_pMainComponent; }
 
     // A window that becomes active is given the keyboard focus itself, where
     // Return does nothing: the screen's button takes it over at once, before
@@ -68,6 +71,16 @@ public:
         startRecording();
         m_pMainWindow = std::make_unique<MainWindow>();
         m_platform->windowOpened (*m_pMainWindow, [this] { anotherInstanceStarted ({}); });
+        m_pMainWindow->content().onTransferChange = [this] (bool underWay) { transferring (underWay); };
+    }
+
+    // Asked by the system as the session ends (on Windows, WM_QUERYENDSESSION):
+    // not while the controller is being written, which would leave it half
+    // written. The window's own close stops the transfer first.
+    void systemRequestedQuit() override
+    {
+        if (m_awake == nullptr)
+            quit();
     }
 
     void shutdown() override
@@ -106,7 +119,16 @@ private:
         }
     }
 
+    // From the transfer's start to its end: the machine kept awake, the
+    // session kept from ending.
+    void transferring (bool underWay)
+    {
+        m_awake = underWay ? std::make_unique<KeepAwake> ("QDX-Vemo4 Updater") : nullptr;
+        m_platform->transferring (*m_pMainWindow, underWay);
+    }
+
     std::unique_ptr<MainWindow> m_pMainWindow;
+    std::unique_ptr<KeepAwake> m_awake; // while the controller is being written
     std::unique_ptr<AppPlatform> m_platform = AppPlatform::create();
 };
 

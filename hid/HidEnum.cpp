@@ -31,6 +31,28 @@ HidDeviceRef deviceAt (long index)
 }
 } // namespace
 
+namespace
+{
+struct MatchedIds
+{
+    bool set = false;
+    std::int32_t vendor = 0, product = 0;
+};
+MatchedIds gMatched;
+
+void applyMatchedIds()
+{
+    if (gMatched.set && gIOHIDManagerRef != nullptr && hidPlatform().matchOnly != nullptr)
+        hidPlatform().matchOnly (gIOHIDManagerRef, gMatched.vendor, gMatched.product);
+}
+} // namespace
+
+void HIDMatchOnly (std::int32_t vendorId, std::int32_t productId)
+{
+    gMatched = { true, vendorId, productId };
+    applyMatchedIds();
+}
+
 bool HIDBuildMultiDeviceList (const std::uint32_t*, const std::uint32_t*, int)
 {
     const bool existed = gIOHIDManagerRef != nullptr;
@@ -47,6 +69,7 @@ bool HIDBuildMultiDeviceList (const std::uint32_t*, const std::uint32_t*, int)
             std::fprintf (stderr, "%s: Couldn\u2019t open IOHIDManager.", kBuildSignature);
             return false;
         }
+        applyMatchedIds();
     }
     HIDRebuildDevices();
     return true;

@@ -26,6 +26,10 @@ extern long gDeviceIndex;
 bool HIDBuildMultiDeviceList (const std::uint32_t* usagePages, const std::uint32_t* usages, int count);
 bool HIDBuildDeviceList (std::uint32_t usagePage, std::uint32_t usage);
 
+// From now on the manager lists only devices of this vendor and product
+// (HidPlatform::matchOnly, where the backend has it), the one built later too.
+void HIDMatchOnly (std::int32_t vendorId, std::int32_t productId);
+
 // Replaces the snapshot; keeps the old one when the manager finds no device.
 void HIDRebuildDevices();
 void HIDReleaseDeviceList();

@@ -154,6 +154,14 @@ struct HidPlatform
     // open and returns within kHidLongestSendMs; the caller keeps closeDevice
     // from running at the same time.
     HidResult (*setReport) (HidDeviceRef device, const std::uint8_t* data, std::size_t length);
+
+    // Narrows the manager to the devices of this vendor and product: the
+    // others are neither enumerated nor told as arrivals, and where the
+    // system names a device's IDs without opening it (Windows' interface
+    // path), they are never opened nor asked anything, so that another
+    // program's device that answers slowly cannot hold up the listing.
+    // May be null: every device is then listed and the link filters.
+    void (*matchOnly) (HidManagerRef manager, std::int32_t vendorId, std::int32_t productId) = nullptr;
 };
 
 // The backend in use: the system's, unless a replacement is set.

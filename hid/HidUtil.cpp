@@ -50,13 +50,40 @@ HidUtil::~HidUtil()
 {
     finalize();
     delete[] m_pReportBuf;
-    // The manager goes with the last registered object; a newer instance
-    // that is still registered keeps using it.
-    if (m_pinstance == nullptr && gIOHIDManagerRef != nullptr)
+    releaseManagerIfUnused();
+}
+
+int HidUtil::s_managerKeepers = 0;
+
+// The manager goes with the last registered object; a newer instance that is
+// still registered, or a KeepManager, keeps it.
+void HidUtil::releaseManagerIfUnused()
+{
+    if (m_pinstance == nullptr && s_managerKeepers == 0 && gIOHIDManagerRef != nullptr)
     {
         hidPlatform().releaseManager (gIOHIDManagerRef);
         gIOHIDManagerRef = nullptr;
     }
+}
+
+// Scheduled at once, with nobody to tell: the system's notices of arrivals
+// and departures are taken as they come (a departure forgets its device)
+// rather than left to pile up unread between two listings.
+HidUtil::KeepManager::KeepManager()
+{
+    ++s_managerKeepers;
+    HIDMatchOnly (kMakerVendorId, HidDeviceType[kQdxVemo4DeviceType]);
+    if (! HIDBuildDeviceList (0, 0) || gIOHIDManagerRef == nullptr)
+        return;
+    if (m_pinstance == nullptr)
+        hidPlatform().registerDeviceMatchingCallback (gIOHIDManagerRef, nullptr, nullptr);
+    hidPlatform().scheduleManager (gIOHIDManagerRef);
+}
+
+HidUtil::KeepManager::~KeepManager()
+{
+    --s_managerKeepers;
+    releaseManagerIfUnused();
 }
 
 bool HidUtil::initialize (HidHandler* handler, int type)
@@ -66,6 +93,8 @@ bool HidUtil::initialize (HidHandler* handler, int type)
     m_pinstance = this;
     m_pHandler = handler;
     m_deviceType = type;
+    if (type >= 0 && type <= 1)
+        HIDMatchOnly (kMakerVendorId, HidDeviceType[type]);
     HIDBuildDeviceList (0, 0);
     return true;
 }

@@ -56,6 +56,20 @@ public:
     // registered instance: it looks through a manager of its own.
     static std::vector<Attached> attachedControllers (int type);
 
+    // While one lives, the process-wide manager outlives each listing and
+    // each link instead of going with the last of them: a program that lists
+    // the bus again and again (--watch, four times a second) keeps one
+    // manager, which hears every arrival and departure between two listings
+    // and knows the devices it has already read. Message thread.
+    class KeepManager
+    {
+    public:
+        KeepManager();
+        ~KeepManager();
+        KeepManager (const KeepManager&) = delete;
+        KeepManager& operator= (const KeepManager&) = delete;
+    };
+
     static void Handle_DeviceMatchingCallback (void* context, HidResult result, void* sender, HidDeviceRef device);
     static void Handle_IOHIDDeviceRemovalCallback (void* context, HidResult result, void* sender);
     static void Handle_IOHIDDeviceIOHIDReportCallback (void* context, HidResult result, void* sender, int type,
@@ -63,6 +77,8 @@ public:
                                                        long reportLength);
 
 private:
+    static int s_managerKeepers; // KeepManager objects alive
+    static void releaseManagerIfUnused();
     void releaseDevice();
     void noteUnopened (HidDeviceRef device, HidResult why);
     void forgetUnopened (HidDeviceRef device);

@@ -54,6 +54,12 @@ public:
 
     void QuitSequence();
 
+    // Told on the message thread when the transfer starts (Start pressed)
+    // and when it has ended (completed, failed, stopped): the window keeps
+    // the machine awake and the session from ending meanwhile. A host
+    // without a window sets nothing.
+    std::function<void (bool underWay)> onTransferChange;
+
     // Hands the keyboard focus to the button the current screen offers, when
     // the window is the active one. The window calls it when it gains the
     // focus itself, as JUCE arranges when the window becomes active.
@@ -227,6 +233,8 @@ private:
     std::atomic<int> m_curUpdKind { 0 };
     std::atomic<bool> m_mainFwIncluded { false };
     bool m_updateStarted = false;
+    bool m_transferTold = false; // onTransferChange last told true
+    void TellTransfer (bool underWay);
     bool m_exchangePause = false;
 
     RunCursor m_run;

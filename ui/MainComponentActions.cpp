@@ -3,6 +3,8 @@
 
 #include "hid/HidCtrl.h"
 
+#include <utility>
+
 void MainComponent::buttonClicked (juce::Button* button)
 {
     if (button == m_pOkButton)
@@ -30,7 +32,8 @@ void MainComponent::MainButtonClicked()
     {
         m_updateStarted = true;
         int expected = UPD_READY; // a removal may have come first
-        m_status.compare_exchange_strong (expected, UPD_START);
+        if (m_status.compare_exchange_strong (expected, UPD_START))
+            TellTransfer (true);
         return;
     }
     if (! m_updateStarted)
@@ -43,6 +46,15 @@ void MainComponent::QuitSequence()
     m_responseEvent.signal();
     if (isThreadRunning())
         stopThread (kThreadStopMs);
+    TellTransfer (false);
     if (auto* app = juce::JUCEApplication::getInstance())
         app->systemRequestedQuit();
+}
+
+void MainComponent::TellTransfer (bool underWay)
+{
+    if (underWay == std::exchange (m_transferTold, underWay))
+        return;
+    if (onTransferChange)
+        onTransferChange (underWay);
 }

@@ -165,6 +165,8 @@ MainComponent::ScreenKey MainComponent::CurrentScreenKey (int status) const
 // not rebuilt: only the progress value is handed to the bar.
 void MainComponent::handleAsyncUpdate()
 {
+    if (! isRunningStatus (m_status.load())) // completed, or ended on an error
+        TellTransfer (false);
     const juce::ScopedLock sl (m_lock);
     m_progressShown = m_progress.load();
     if (CurrentScreenKey (m_status.load()) == m_screenShown)

@@ -43,6 +43,10 @@ public:
 
     void bringToFront (juce::Component& window) override { window.toFront (true); }
 
+    // logind's inhibitor lock, which the window holds meanwhile (KeepAwake),
+    // covers a shutdown; the desktop shows its reason.
+    void transferring (juce::Component&, bool) override {}
+
 private:
     std::unique_ptr<XQueueWatch> m_xQueueWatch; // a key press never waits unread
     std::unique_ptr<app::CloseOnTerminate> m_closeOnTerminate;

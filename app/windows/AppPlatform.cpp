@@ -83,6 +83,21 @@ public:
         SetForegroundWindow (static_cast<HWND> (window.getWindowHandle()));
     }
 
+    // Windows asks every top-level window before the session ends
+    // (WM_QUERYENDSESSION, which the application answers no to meanwhile,
+    // app/Main.cpp) and shows this reason beside the window's name.
+    void transferring (juce::Component& window, bool underWay) override
+    {
+        const auto handle = static_cast<HWND> (window.getWindowHandle());
+        if (handle == nullptr)
+            return;
+        if (underWay)
+            ShutdownBlockReasonCreate (handle, L"Updating the controller's firmware: ending now would leave it "
+                                               L"needing the update again.");
+        else
+            ShutdownBlockReasonDestroy (handle);
+    }
+
 private:
     std::unique_ptr<RepaintWithoutBlanks> m_repaints;
 };

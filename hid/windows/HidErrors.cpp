@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cwctype>
 
+namespace
+{
+// ERROR_NO_SUCH_DEVICE, which mingw-w64's winerror.h does not define.
+constexpr DWORD kErrorNoSuchDevice = 433;
+} // namespace
+
 HidResult hidResultFromWinError (DWORD error)
 {
     switch (error)
@@ -18,6 +24,8 @@ HidResult hidResultFromWinError (DWORD error)
         case ERROR_GEN_FAILURE:          // what a HID read or write of an unplugged device ends with
         case ERROR_BAD_COMMAND:
         case ERROR_OPERATION_ABORTED:    // the system cancelled the I/O of a device leaving
+        case kErrorNoSuchDevice:         // a device interface whose device has left
+        case ERROR_DEVICE_REMOVED:       // 1617
             return kHidErrorNoDevice;
         case ERROR_BUSY:                 return kHidErrorBusy;
         case ERROR_IO_PENDING:

@@ -1,3 +1,4 @@
+#include "hid/windows/HidInterfacePaths.h"
 #include "hid/windows/HidRecords.h"
 
 #include <juce_events/juce_events.h>
@@ -17,6 +18,17 @@ namespace
 {
 const wchar_t* const kWindowClass = L"QDXVemo4HidWatch";
 
+// Whether the manager lists this interface, told from its path alone: a
+// foreign device is never opened nor asked for its serial number, which a
+// misbehaving one can hold for seconds.
+bool matched (const HidManager& manager, const std::wstring& path)
+{
+    int vendor = 0, product = 0;
+    return ! manager.only.has_value()
+        || (hidIdsFromInterfacePath (hidPathKey (path), vendor, product)
+            && std::make_pair (vendor, product) == *manager.only);
+}
+
 std::shared_ptr<HidDevice> knownOrNew (HidManager& manager, const std::wstring& path, DWORD devInst)
 {
     const std::string key = hidPathKey (path);
@@ -29,10 +41,28 @@ std::shared_ptr<HidDevice> knownOrNew (HidManager& manager, const std::wstring& 
     return record;
 }
 
+// An arrival at a path already known is a new plug-in whose departure was
+// not heard (Windows keeps the path of a controller swapped in at the same
+// port, and Wine names devices by serial number): the earlier one left. One
+// that a link holds open is left to the link, whose handle fails if it went.
+void forgetEarlierPlugIn (HidManager& manager, const std::string& key)
+{
+    const auto found = manager.devices.find (key);
+    if (found == manager.devices.end() || found->second->handle.load() != INVALID_HANDLE_VALUE)
+        return;
+    auto earlier = found->second;
+    manager.devices.erase (found);
+    hidForgetPlugIn (key);
+    hidDeliverRemoval (*earlier);
+}
+
 void onArrived (HidManager& manager, const std::wstring& path)
 {
+    if (! matched (manager, path))
+        return;
     DWORD devInst = 0;
     const std::string key = hidPathKey (path);
+    forgetEarlierPlugIn (manager, key);
     for (const auto& entry : hidListInterfaces()) // the arrival names the path only
         if (hidPathKey (entry.first) == key)
             devInst = entry.second;
@@ -141,9 +171,16 @@ HidDeviceSet copyDevices (HidManagerRef manager)
     if (manager == nullptr)
         return result;
     for (const auto& entry : hidListInterfaces())
-        if (auto record = knownOrNew (*manager, entry.first, entry.second))
-            result.push_back (record);
+        if (matched (*manager, entry.first))
+            if (auto record = knownOrNew (*manager, entry.first, entry.second))
+                result.push_back (record);
     return result;
+}
+
+void matchOnly (HidManagerRef manager, std::int32_t vendorId, std::int32_t productId)
+{
+    if (manager != nullptr)
+        manager->only = std::make_pair ((int) vendorId, (int) productId);
 }
 
 void registerDeviceMatchingCallback (HidManagerRef manager, HidDeviceMatchingCallback callback, void* context)
@@ -213,6 +250,7 @@ const HidPlatform& hidSystemPlatform()
         hidScheduleDevice,
         hidCloseDevice,
         hidSetReport,
+        matchOnly,
     };
     return windowsBackend;
 }

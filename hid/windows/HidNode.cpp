@@ -20,8 +20,10 @@ extern "C" {
 namespace
 {
 // As long as a write may take before the device counts as not taking it:
-// a HID write goes out within a few frames, or the device is in trouble.
-constexpr DWORD kWriteTimeoutMs = 1000;
+// 5 s, as Linux's HID driver waits for an output report. A controller busy
+// erasing a block may take its output reports late; 1 s failed it on Windows
+// alone.
+constexpr DWORD kWriteTimeoutMs = 5000;
 // Bounds one delivery so that a device flooding reports cannot starve the
 // message thread; the rest follows in the next message.
 constexpr int kMaxReportsPerDelivery = 64;

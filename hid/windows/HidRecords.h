@@ -71,6 +71,7 @@ struct HidManager
     HidDeviceMatchingCallback matchingCallback = nullptr;
     void* matchingContext = nullptr;
     std::map<std::string, std::shared_ptr<HidDevice>> devices; // by key
+    std::optional<std::pair<int, int>> only; // vendor and product matched (matchOnly)
     std::shared_ptr<HidManager> self; // released by releaseManager
 };
 

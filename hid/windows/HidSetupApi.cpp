@@ -1,3 +1,4 @@
+#include "hid/windows/HidInterfacePaths.h"
 #include "hid/windows/HidLocationPaths.h"
 #include "hid/windows/HidRecords.h"
 
@@ -157,6 +158,17 @@ void readAttributes (HANDLE handle, HidDevice& record)
     record.setProperty (HidProperty::VersionNumber, attributes.VersionNumber);
 }
 
+// The device instance ID ("HID\\VID_1209&PID_01A0\\7&2A7E3B1&0&0000"), which
+// stays while the device is plugged in the same way; the interface path when
+// the instance is not known.
+std::string instanceIdOf (DWORD devInst, const std::string& pathKey)
+{
+    wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
+    if (devInst != 0 && CM_Get_Device_IDW (devInst, id, MAX_DEVICE_ID_LEN, 0) == CR_SUCCESS)
+        return narrow (id);
+    return pathKey;
+}
+
 // LocationID packs the ports one hexadecimal digit each below the bus in the
 // top byte, as the snapshot's order expects.
 std::int32_t packedLocation (const std::string& text)
@@ -210,6 +222,8 @@ std::shared_ptr<HidDevice> hidMakeDeviceRecord (const std::wstring& interfacePat
     record->location = devInst != 0 ? usbLocation (devInst) : std::string();
     if (record->location.empty())
         record->location = serialAsLocation (handle);
+    if (record->location.empty())
+        record->location = hidStandInLocation (instanceIdOf (devInst, record->key));
     CloseHandle (handle);
     if (! record->location.empty())
         record->setProperty (HidProperty::LocationID, packedLocation (record->location));

@@ -76,6 +76,21 @@ Function .onInit
   SetShellVarContext all
   SetRegView 64
   Call RefuseQuotedFolder
+  Call RefuseWithoutAdmin
+FunctionEnd
+
+; RequestExecutionLevel admin only asks: a user who is no administrator (or
+; a deployment tool that starts setup without elevation) would otherwise go
+; on, and every write into Program Files and the machine's registry fail,
+; with /S without a word. It stops, exit status 2, nothing installed.
+Function RefuseWithoutAdmin
+  UserInfo::GetAccountType
+  Pop $R0
+  StrCmp $R0 "Admin" done
+  MessageBox MB_OK|MB_ICONSTOP "$(QDX_NOT_ADMIN)" /SD IDOK
+  SetErrorLevel 2
+  Quit
+done:
 FunctionEnd
 
 ; setup takes /D= only unquoted and last. Quoted, as deployment tools and
@@ -211,9 +226,44 @@ FunctionEnd
 !insertmacro QDX_REFUSE_WHILE_RUNNING ""
 !insertmacro QDX_REFUSE_WHILE_RUNNING "un."
 
+; The installed version first goes with its own uninstaller, silently and
+; on its own folder, which deletes that version's files by its own list:
+; files an older version had and this one has not would otherwise stay, and
+; an install into another folder would leave the older copy behind. _?=
+; runs the uninstaller where it lies and waits for it (without, it copies
+; itself away and returns at once), and leaves it and its folder to us. It
+; refuses, as this one does, while a program of that copy runs: then setup
+; stops too, exit status 2, nothing changed.
+Function RemoveInstalledVersion
+  ReadRegStr $R0 HKLM "${QDX_UNINST_KEY}" "InstallLocation"
+  ReadRegStr $R3 HKLM "${QDX_UNINST_KEY}" "MadeFolder"
+  StrCmp $R0 "" done
+  IfFileExists "$R0\${QDX_UNINSTALLER}" 0 done
+  ClearErrors
+  ExecWait '"$R0\${QDX_UNINSTALLER}" /S _?=$R0' $R1
+  IfErrors failed
+  StrCmp $R1 "0" 0 failed
+  Delete "$R0\${QDX_UNINSTALLER}"
+  RMDir "$R0"
+  ; The folders its install made above its own, which its uninstaller could
+  ; not take while it lay in them; each only if empty.
+  StrCmp $R3 "" done
+up:
+  Call ParentFolder
+  StrCmp $R0 "" done
+  RMDir $R0
+  StrCmp $R0 $R3 done up
+failed:
+  MessageBox MB_OK|MB_ICONSTOP "$(QDX_OLD_NOT_REMOVED)" /SD IDOK
+  SetErrorLevel 2
+  Quit
+done:
+FunctionEnd
+
 Section
   Call RefuseWhileRunning
   Call RemoveEarlierUpdateFile
+  Call RemoveInstalledVersion
   Call RememberMadeFolders
   !insertmacro QDX_INSTALL_FILES
   SetOutPath "$INSTDIR"

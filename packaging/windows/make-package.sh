@@ -14,7 +14,7 @@
 #
 # Environment:
 #   UPDFILE_TOOL   the Linux build's qdxvemo4-updfile, which judges UPDATE_FILE
-#   SIGN_CERT, SIGN_KEY, SIGN_PASS_FILE, SIGN_TIMESTAMP_URL
+#   SIGN_CERT, SIGN_KEY, SIGN_PASS_FILE, SIGN_TIMESTAMP_URL (SIGN_NO_TIMESTAMP)
 #                  sign every program, the uninstaller and the installer
 #                  (sign.sh); unsigned without them
 set -eu

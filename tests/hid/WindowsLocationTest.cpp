@@ -1,4 +1,5 @@
 #include "hid/HidLocation.h"
+#include "hid/windows/HidInterfacePaths.h"
 #include "hid/windows/HidLocationPaths.h"
 
 #include <gtest/gtest.h>
@@ -62,3 +63,49 @@ TEST (WindowsLocationOrder, TextsAreValidAndSortInPortOrder)
         EXPECT_TRUE (hidLocationBefore (texts[i - 1], texts[i])) << texts[i - 1] << " before " << texts[i];
 }
 } // namespace
+
+// The maker's IDs read from an interface path before any device is opened:
+// a foreign device is passed over without one.
+TEST (WindowsInterfacePathTest, IdsComeFromThePathInAnyCase)
+{
+    struct IdsCase
+    {
+        const char* path;
+        bool found;
+        int vendor, product;
+    };
+    const IdsCase cases[] = {
+        { "\\\\?\\hid#vid_1209&pid_01a0&mi_00#0&0000&0&0#{4d1e55b2-f16f-11cf-88cb-001111000030}", true, 0x1209, 0x01A0 },
+        { "\\\\?\\HID#VID_046D&PID_C52B&MI_02&Col01#8&1fa0c4a&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}", true, 0x046D, 0xC52B },
+        { "\\\\?\\hid#{00001124-0000-1000-8000-00805f9b34fb}_vid&0002046d_pid&b342#9&2c2e&0&0000#{4d1e55b2}", false, 0, 0 },
+        { "\\\\?\\hid#vid_12g9&pid_01a0#x", false, 0, 0 },
+        { "\\\\?\\hid#vid_1209", false, 0, 0 },
+        { "", false, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        int vendor = -1, product = -1;
+        EXPECT_EQ (hidIdsFromInterfacePath (c.path, vendor, product), c.found);
+        if (c.found)
+        {
+            EXPECT_EQ (std::make_pair (vendor, product), std::make_pair (c.vendor, c.product));
+        }
+    }
+}
+
+// A controller without a USB location path keeps one name, which --device
+// takes, and two such controllers get two.
+TEST (WindowsInterfacePathTest, StandInLocationIsStableAndValid)
+{
+    const std::string one = "HID\\VID_1209&PID_01A0\\7&2A7E3B1&0&0000";
+    const std::string two = "HID\\VID_1209&PID_01A0\\7&19F0C2D&0&0000";
+    EXPECT_EQ (hidStandInLocation (one), hidStandInLocation (one));
+    EXPECT_EQ (hidStandInLocation (one), hidStandInLocation ("hid\\vid_1209&pid_01a0\\7&2a7e3b1&0&0000"));
+    EXPECT_NE (hidStandInLocation (one), hidStandInLocation (two));
+    for (const auto& id : { one, two, std::string() })
+    {
+        EXPECT_TRUE (hidLocationValid (hidStandInLocation (id))) << hidStandInLocation (id);
+        EXPECT_EQ (hidStandInLocation (id).rfind ("255-", 0), 0u);
+    }
+}

@@ -31,4 +31,4 @@ done
 for t in qdxvemo4-sim qdxsim qdx_test_main engine_bench; do
     echo "$targets" | grep -q "\.\.\. $t\$" && fail "target $t configured although its part is off"
 done
-echo "ok: the application and its tools configure with JUCE, libudev and the compiler alone"
+echo "ok: the application and its tools configure with JUCE, libudev, libsystemd and the compiler alone"

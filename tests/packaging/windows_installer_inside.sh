@@ -2,7 +2,7 @@
 # Run by windows_installer.sh inside the faked kernel and a Wine prefix of
 # its own (with-wine.sh sets WINEPREFIX, Wine's HID bus sees the simulated
 # controller):
-#   windows_installer_inside.sh SETUP_EXE CERT PROJECT_VERSION
+#   windows_installer_inside.sh SETUP_EXE CERT PROJECT_VERSION OLDER_SETUP_EXE
 # 1. a folder given to /D= in quotes (as Wine, deployment tools and shells
 #    quote an argument with spaces) is refused, nothing installed; then a
 #    silent install: files where README.txt says, Start-menu entries, the
@@ -14,9 +14,11 @@
 #    through again;
 # 4. a silent uninstall: none of our files, entries or keys left; a file of
 #    the user's in the folder stays, and so does the folder; folders the
-#    install made above its own go too, those that were there stay.
+#    install made above its own go too, those that were there stay;
+# 5. upgrades: an older build installed first (with a file of its own) is
+#    removed by its own uninstaller, in its folder or in another.
 set -u
-SETUP="$1"; CERT="$2"; VERSION="$3"
+SETUP="$1"; CERT="$2"; VERSION="$3"; OLDER="$4"
 . "$(dirname "$0")/common.sh"
 DIR='C:\Program Files\QDX-Vemo4 Updater'
 INST="$WINEPREFIX/drive_c/Program Files/QDX-Vemo4 Updater"
@@ -31,9 +33,13 @@ status=$?
 check "a quoted /D= folder is refused with exit status 2 (got $status)" [ $status -eq 2 ]
 check "and nothing was installed, there or in the default folder" \
     sh -c "[ ! -e '$WINEPREFIX/drive_c/Some Folder' ] && [ ! -e '$INST' ] && ! wine reg query '$KEY' /reg:64 >/dev/null 2>&1"
+# An older build first: the install below is an upgrade over it.
+wine "$OLDER" /S || die "the older build's silent install failed (exit $?)"
+check "the older build installed its own file" [ -f "$INST/older-only.txt" ]
 t=$(now)
 wine "$SETUP" /S || die "the silent install failed (exit $?)"
 echo "silent install: $(($(now) - t)) s"
+check "the upgrade removed the older build's own file" [ ! -e "$INST/older-only.txt" ]
 (cd "$STAGE" && find . -type f | sort) >"$WORK/staged"
 (cd "$INST" && find . -type f | sort) >"$WORK/installed"
 check "the installer put every file of the package into $DIR, and its uninstaller" \
@@ -130,4 +136,13 @@ for pair in 'C:\Made\New\QDX=Made' 'C:\Existing\QDX=Existing\QDX'; do
     check "after an install into $folder and its uninstall, ${pair#*=} is gone" [ ! -e "$gone" ]
 done
 check "the folder that was there before stays" [ -d "$WINEPREFIX/drive_c/Existing" ]
+
+# --- an upgrade into another folder -------------------------------------------------------
+wine "$OLDER" /S '/D=C:\Older\QDX' || fail "the older build's install into C:\Older\QDX failed"
+wine "$SETUP" /S '/D=C:\Newer\QDX' || fail "the upgrade into C:\Newer\QDX failed"
+check "the upgrade into another folder removed the older copy" [ ! -e "$WINEPREFIX/drive_c/Older" ]
+check "and installed there" [ -f "$WINEPREFIX/drive_c/Newer/QDX/QDXVemo4UpdateProgram.exe" ]
+check "Apps & features names this version" \
+    sh -c "wine reg query '$KEY' /v DisplayVersion /reg:64 | tr -d '\r' | grep -q ' $VERSION\$'"
+uninstall_from 'C:\Newer\QDX' || fail "the uninstall from C:\Newer\QDX failed"
 finish

@@ -46,8 +46,17 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=QDX-Vemo4 throw-awa
     -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
     -keyout "$OUT/signer/key.pem" -out "$OUT/signer/cert.pem" >"$WORK/log" 2>&1 \
     || { cat "$WORK/log"; die "openssl could not make a certificate"; }
+# Without a time-stamping server signing stops, and says why, unless told
+# to sign so all the same (as below: the throw-away certificate).
+cp "$WIN/tools/qdxvemo4-updfile.exe" "$WORK/unstamped.exe"
+if SIGN_CERT="$OUT/signer/cert.pem" SIGN_KEY="$OUT/signer/key.pem" \
+    sh "$(dirname "$MAKE_PACKAGE")/sign.sh" "$WORK/unstamped.exe" >"$WORK/log" 2>&1; then
+    die "sign.sh signed without SIGN_TIMESTAMP_URL or SIGN_NO_TIMESTAMP=1"
+fi
+grep -q "dies with the certificate" "$WORK/log" || { cat "$WORK/log"; die "sign.sh did not say why it stopped"; }
+cmp -s "$WIN/tools/qdxvemo4-updfile.exe" "$WORK/unstamped.exe" || die "sign.sh changed the file it refused to sign"
 started=$(date +%s)
-UPDFILE_TOOL="$LINUX_UPDFILE" SIGN_CERT="$OUT/signer/cert.pem" SIGN_KEY="$OUT/signer/key.pem" \
+UPDFILE_TOOL="$LINUX_UPDFILE" SIGN_CERT="$OUT/signer/cert.pem" SIGN_KEY="$OUT/signer/key.pem" SIGN_NO_TIMESTAMP=1 \
     sh "$MAKE_PACKAGE" "$WIN" "$OUT/qdxvemo4__v123.bin" "$OUT/signed" >"$WORK/log" 2>&1 \
     || { cat "$WORK/log"; die "make-package.sh with an update file and a certificate"; }
 cat "$WORK/log"
@@ -55,5 +64,19 @@ echo "the signed package took $(($(date +%s) - started)) s"
 # The three programs, the uninstaller (a temporary file of makensis's) and
 # the installer.
 check "make-package.sh signed five files" [ "$(grep -c '^sign.sh: signed ' "$WORK/log")" -eq 5 ]
+
+# --- an older build, for the installer's upgrade ---------------------------------------
+# The same files and one that only it has, as version 0.9.0 (unsigned,
+# packed fast): windows_installer_inside.sh installs it, then this one.
+OLDER="$OUT/older"
+rm -rf "$OLDER" && mkdir -p "$OLDER/extra"
+echo "a file of the older version only" >"$OLDER/extra/older-only.txt"
+sed 's/^!define QDX_VERSION .*/!define QDX_VERSION "0.9.0"/' "$WIN/packaging/windows/package.nsh" >"$OLDER/package.nsh"
+sed -e "s#^!macro QDX_INSTALL_FILES\$#&\\n  SetOutPath \"\$INSTDIR\"\\n  File \"$OLDER/extra/older-only.txt\"#" \
+    -e 's#^!macro QDX_REMOVE_FILES$#&\n  Delete "$INSTDIR\\older-only.txt"#' "$OUT/signed/files.nsh" >"$OLDER/files.nsh"
+makensis -V2 -INPUTCHARSET UTF8 -X"SetCompressor /FINAL zlib" -DQDX_PACKAGE_NSH="$OLDER/package.nsh" \
+    -DQDX_FILES_NSH="$OLDER/files.nsh" -DQDX_OUTFILE="$OLDER/qdxvemo4-updater-0.9.0-windows-x64-setup.exe" -DQDX_SIZE_KB=1 \
+    -DQDX_UPDATE_FILE=qdxvemo4__v123.bin "$SRC/packaging/windows/installer.nsi" >"$WORK/log" 2>&1
+check "an older build's installer was made" [ -f "$OLDER/qdxvemo4-updater-0.9.0-windows-x64-setup.exe" ] || cat "$WORK/log"
 [ "$FAILURES" -eq 0 ] && touch "$OUT/made"
 finish

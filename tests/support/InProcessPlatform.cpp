@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,8 +28,9 @@ struct Controller;
 // at. A new one at every plug-in, as the system makes a new node.
 struct Record : HidDeviceRecord, std::enable_shared_from_this<Record>
 {
-    std::shared_ptr<Controller> controller;
+    std::shared_ptr<Controller> controller; // null for another maker's device
     std::string nodePath;
+    int identityMs = 0; // what reading its identity for a listing takes
 
     // Read by setReport on the update thread and by the controller's thread.
     std::atomic<bool> present { true };
@@ -75,12 +77,24 @@ struct Manager
     HidDeviceMatchingCallback callback = nullptr;
     void* context = nullptr;
     std::vector<std::weak_ptr<Record>> unheard; // arrivals before scheduleManager
+    std::set<const Record*> identified;         // foreign devices read once already
+    std::optional<std::pair<int, int>> only;    // vendor and product matched (matchOnly)
 };
+
+// The IDs a system names without asking the device (Windows' interface path).
+bool matched (const Manager& manager, const Record& record)
+{
+    std::int32_t vendor = 0, product = 0;
+    return ! manager.only.has_value()
+        || (record.property (HidProperty::VendorID, vendor) && record.property (HidProperty::ProductID, product)
+            && std::make_pair ((int) vendor, (int) product) == *manager.only);
+}
 } // namespace
 
 struct InProcessBus::State : std::enable_shared_from_this<InProcessBus::State>
 {
     std::vector<std::shared_ptr<Controller>> controllers; // indexed by id
+    std::vector<std::shared_ptr<Record>> foreign;         // other makers' devices, never opened
     std::vector<Manager*> managers;
     std::atomic<int> restartDelayMs { 0 };
     int nextDeviceNumber = 2;
@@ -116,7 +130,7 @@ bool registered (const State& bus, Manager* manager)
 
 void tellArrival (Manager& manager, Record& record)
 {
-    if (manager.callback != nullptr && record.present.load())
+    if (manager.callback != nullptr && record.present.load() && matched (manager, record))
         manager.callback (manager.context, kHidSuccess, refOf (&manager), refOf (&record));
 }
 
@@ -318,8 +332,19 @@ HidDeviceSet copyDevices (HidManagerRef manager)
     if (manager == nullptr || gBus == nullptr)
         return devices;
     for (const auto& c : gBus->controllers)
-        if (c->current != nullptr && c->current->present.load())
+        if (c->current != nullptr && c->current->present.load() && matched (*managerOf (manager), *c->current))
             devices.emplace_back (c->current, refOf (c->current.get())); // shares the record's ownership
+    for (const auto& record : gBus->foreign)
+    {
+        if (! matched (*managerOf (manager), *record))
+            continue;
+        // The system asks a device new to the manager for its serial number
+        // and place, as Windows' listing does, in the time the device takes
+        // to answer; a manager keeps what it has read.
+        if (managerOf (manager)->identified.insert (record.get()).second)
+            std::this_thread::sleep_for (std::chrono::milliseconds (record->identityMs));
+        devices.emplace_back (record, refOf (record.get()));
+    }
     return devices;
 }
 
@@ -426,6 +451,12 @@ HidResult setReport (HidDeviceRef device, const std::uint8_t* data, std::size_t 
     return kHidSuccess;
 }
 
+void matchOnly (HidManagerRef ref, std::int32_t vendorId, std::int32_t productId)
+{
+    if (Manager* manager = managerOf (ref))
+        manager->only = std::make_pair ((int) vendorId, (int) productId);
+}
+
 const HidPlatform kInProcessPlatform {
     createManager,
     openManager,
@@ -442,6 +473,7 @@ const HidPlatform kInProcessPlatform {
     scheduleDevice,
     closeDevice,
     setReport,
+    matchOnly,
 };
 } // namespace
 
@@ -460,6 +492,17 @@ InProcessBus::~InProcessBus()
         stop (*c);
     for (Manager* manager : m_state->managers) // left by a link that outlived the bus
         delete manager;
+}
+
+void InProcessBus::plugForeign (const InProcessPlace& place, int vendorId, int identityMs)
+{
+    auto record = std::make_shared<Record>();
+    const int number = m_state->nextDeviceNumber++;
+    record->nodePath = "in-process foreign device " + std::to_string (number);
+    record->location = place.location;
+    record->identityMs = identityMs;
+    record->properties = { vendorId, place.productId, place.bcdDevice, packedLocation (place.location), number };
+    m_state->foreign.push_back (record);
 }
 
 int InProcessBus::plugController (sim::Simulator& simulator, const InProcessPlace& place)

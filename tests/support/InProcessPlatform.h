@@ -46,6 +46,13 @@ public:
 
     // The simulator must outlive the bus. Returns the controller's id.
     int plugController (sim::Simulator& simulator, const InProcessPlace& place = {});
+    // A HID device of another maker, listed beside the controllers and never
+    // opened by the link. Reading its identity for a listing takes
+    // identityMs on the message thread, as a system that asks each device
+    // for its serial number does (a USB control transfer: a millisecond or
+    // more, seconds for a device that misbehaves).
+    void plugForeign (const InProcessPlace& place, int vendorId, int identityMs);
+
     void unplug (int id);    // the controller leaves; what it was about to answer is lost
     void plugAgain (int id); // back at the same place, under a new device number
 

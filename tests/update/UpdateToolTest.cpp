@@ -2,6 +2,7 @@
 // the virtual bus, through the real device link.
 #include "ToolProcess.h"
 #include "support/ControllerBench.h"
+#include "support/LogindStandIn.h"
 #include "support/TempDir.h"
 #include "support/UpdFileFixtures.h"
 #include "sim/Simulator.h"
@@ -582,6 +583,70 @@ TEST_F (UpdateToolTest, SignalDuringTransferOnceWarnsTwiceStops)
         EXPECT_EQ (counters (id).restarts, c.restarts);
         EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), c.restarts);
         EXPECT_EQ (flashDate (id) == kValidFileDate, c.restarts == 1) << "the date stamp goes last, with image 2";
+        if (bus.isPlugged (id))
+            bus.unplug (id);
+    }
+}
+
+namespace
+{
+struct AwakeCase
+{
+    const char* name;
+    LogindStandIn::Answer logind;
+    std::vector<std::string> faults;
+    bool ctrlC; // pressed twice during the transfer
+    int exit;
+    const char* outcome;
+    bool keptAwake;
+};
+
+const AwakeCase awakeCases[] = {
+    { "verified", LogindStandIn::Answer::Grant, {}, false, 0, "verified", true },
+    { "failed in the transfer", LogindStandIn::Answer::Grant, { "checksum#2:refuse=2" }, false, 51, "failed", true },
+    { "interrupted", LogindStandIn::Answer::Grant, {}, true, 130, "interrupted", true },
+    { "no logind on the bus", LogindStandIn::Answer::Absent, { "checksum#2:refuse=2" }, false, 51, "failed", false },
+};
+} // namespace
+
+// From the update start to the end of verification the command holds
+// logind's inhibitor lock (a stand-in on a private bus here), and lets go of
+// it however the update ends. Where no logind answers, the update goes on
+// and says that the machine was not held awake.
+TEST_F (UpdateToolTest, KeepsTheMachineAwakeFromTheStartToTheVerification)
+{
+    for (const auto& c : awakeCases)
+    {
+        SCOPED_TRACE (c.name);
+        LogindStandIn logind (c.logind);
+        ASSERT_TRUE (logind.running());
+        const int id = plug (std::to_string (2 + (int) sims.size()), 0x20250101, "1.00", c.faults, c.ctrlC ? 3 : 0);
+        ToolProcess p (toolWithFile ({ "--yes", "--json" }));
+        if (c.ctrlC)
+        {
+            ASSERT_TRUE (p.waitForOutput ("\"block\": 2", kRunMs)) << p.out() << p.err();
+            EXPECT_EQ (logind.calls().size(), 1u) << "held during the transfer";
+            p.interrupt();
+            ASSERT_TRUE (p.waitForError ("Press Ctrl-C again", 5000)) << p.err();
+            p.interrupt();
+        }
+        ASSERT_EQ (p.wait (kRunMs), c.exit) << p.out() << p.err();
+        const auto results = events (jsonLines (p.out()), "result");
+        ASSERT_EQ (results.size(), 1u) << p.out();
+        EXPECT_EQ (str (results[0]["outcome"]), c.outcome);
+        ASSERT_TRUE (results[0]["kept_awake"].isBool()) << p.out();
+        EXPECT_EQ ((bool) results[0]["kept_awake"], c.keptAwake);
+        const auto calls = logind.calls();
+        if (c.keptAwake)
+        {
+            ASSERT_EQ (calls.size(), 1u);
+            EXPECT_EQ (calls[0].who, "qdxvemo4-update");
+            EXPECT_EQ (calls[0].what, "sleep:shutdown:idle:handle-lid-switch");
+            EXPECT_EQ (calls[0].mode, "block");
+            EXPECT_TRUE (logind.waitReleased (0, 5000));
+        }
+        else
+            EXPECT_NE (p.err().find ("did not agree to keep the machine awake"), std::string::npos) << p.err();
         if (bus.isPlugged (id))
             bus.unplug (id);
     }

@@ -17,7 +17,9 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 namespace
 {
@@ -136,6 +138,36 @@ TEST_F (UpdateExeTest, ControllerUnpluggedDuringTheTransferEndsOnItsErrorId)
     EXPECT_EQ (run.wait (kUpdateMs), 55) << run.out() << run.err();
     EXPECT_NE (resultLine (run.out()).find ("0x0E37"), std::string::npos) << run.out();
     EXPECT_EQ (count (id, sim::RequestKind::EndOfUpdate), 0);
+}
+
+// --watch and a controller swapped in at the port of one it has handled:
+// Wine, naming devices by serial number (a simulated controller's is its
+// place), gives the newcomer the same interface path, as Windows does for
+// a controller without a serial number at the same port. It is told apart
+// by its arrival. Both hold the file's version already: they are checked,
+// not written, so the case costs no transfer.
+TEST_F (UpdateExeTest, WatchTakesAControllerSwappedInAtTheSamePort)
+{
+    const juce::File stop = folder.file ("stop");
+    const std::string script = "wine \"$0\" --watch --yes --json --file \"$1\" & "
+                               "until [ -e \"$2\" ]; do sleep 0.2; done; "
+                               "wine taskkill /f /im qdxvemo4-update.exe >/dev/null 2>&1; wait";
+    ToolProcess run ({ QDX_WITH_WINE, "sh", "-c", script, QDX_UPDATE_EXE, windowsPath (updFile),
+                       stop.getFullPathName().toStdString() });
+    ASSERT_TRUE (run.waitForError ("waiting for controllers", kUpdateMs)) << run.err();
+    const int first = plug ("2", kValidFileDate, "1.23");
+    ASSERT_TRUE (run.waitForOutputCount ("\"event\": \"result\"", 1, kUpdateMs)) << run.out() << run.err();
+    bus.unplug (first);
+    // Wine's HID bus drops a device that comes back under the same name
+    // before it has handled the departure; a real swap takes longer anyway.
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const int second = plug ("2", kValidFileDate, "1.23");
+    const bool seen = run.waitForOutputCount ("\"event\": \"result\"", 2, kUpdateMs);
+    stop.create();
+    run.wait (kUpdateMs);
+    ASSERT_TRUE (seen) << run.out() << run.err();
+    EXPECT_GE (count (second, sim::RequestKind::ModeQuery), 1) << "the newcomer was asked";
+    EXPECT_EQ (count (second, sim::RequestKind::UpdateStart), 0);
 }
 
 // Two controllers: listed in port order; the one chosen by its location is

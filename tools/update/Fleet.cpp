@@ -208,6 +208,7 @@ void Fleet::waitForAll()
 int Fleet::watch()
 {
     m_confirmed = true; // --watch comes with --yes
+    const HidUtil::KeepManager oneManager; // across the polls
     m_report.warn ("waiting for controllers; Ctrl-C ends the watch after the controllers under way");
     std::set<HidUtil::Attached> handled;
     int status = kVerified;

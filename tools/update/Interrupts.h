@@ -9,7 +9,8 @@ enum class Interrupt
     Stop,      // Ctrl-C (SIGINT; on Windows Ctrl-C or Ctrl-Break)
     Terminate, // SIGTERM: asked to end, as by Ctrl-C, by another program
     Hangup,    // the terminal went away (SIGHUP; on Windows the console was
-               // closed, or the user logs off or the machine shuts down)
+               // closed: a program with a message window, as this one, is
+               // told of no log-off or shutdown)
 };
 
 // Ctrl-C and its kin as events of the message thread: the platform's handler

@@ -41,6 +41,7 @@ constexpr char kOutcome[] = "outcome";
 constexpr char kExitStatus[] = "exit_status";
 constexpr char kFirmware[] = "firmware";
 constexpr char kDetail[] = "detail";
+constexpr char kKeptAwake[] = "kept_awake"; // whether the system agreed to keep the machine awake
 constexpr char kReport[] = "report"; // the failure report's path, when one was written
 
 // summary

@@ -218,6 +218,8 @@ void Report::resultJson (const Result& r)
         o->setProperty (json::kDetail, juce::String (r.detail));
     if (! m_failureReport.empty())
         o->setProperty (json::kReport, juce::String::fromUTF8 (std::exchange (m_failureReport, {}).c_str()));
+    if (r.keptAwake.has_value())
+        o->setProperty (json::kKeptAwake, *r.keptAwake);
     writeJson (o);
 }
 

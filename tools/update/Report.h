@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct Result
     int exitStatus = 0;
     Firmware found;      // what the controller reported last
     std::string detail;
+    // Once the transfer began: whether the system kept the machine from
+    // sleeping until the end of verification (KeepAwake.h).
+    std::optional<bool> keptAwake = std::nullopt;
 };
 
 // The time left as m:ss, "--:--" while unknown.

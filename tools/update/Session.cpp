@@ -206,13 +206,28 @@ Result Session::updateAt (const std::string& location)
         m_host->useUpdFile (fileNamed (m_options.file));
     m_secondPress.disarm();
     Step step = checkDevice (where);
+    std::unique_ptr<KeepAwake> awake; // from the update start to the end of verification
+    if (step.next == Step::Next::CarryOn)
+        awake = keepAwake();
     if (step.next == Step::Next::CarryOn)
         step = transfer (where);
     if (step.next == Step::Next::CarryOn)
         step = verify (location, m_host->file());
+    if (awake != nullptr)
+        step.result.keptAwake = awake->held();
     m_host.reset();
     m_phase = Phase::Idle;
     return step.result;
+}
+
+// A machine that sleeps in the middle of the transfer leaves the controller
+// half-written; one that cannot be held awake is updated all the same.
+std::unique_ptr<KeepAwake> Session::keepAwake()
+{
+    auto awake = std::make_unique<KeepAwake> ("qdxvemo4-update");
+    if (! awake->held())
+        m_report.warn ("the system did not agree to keep the machine awake: do not let it sleep until the update has ended");
+    return awake;
 }
 
 Result Session::failure (const std::string& where, int status) const

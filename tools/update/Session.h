@@ -5,6 +5,7 @@
 #include "Report.h"
 #include "Terminal.h"
 #include "UpdateOptions.h"
+#include "engine/KeepAwake.h"
 #include "engine/UpdateHost.h"
 
 #include <chrono>
@@ -48,6 +49,7 @@ private:
     Found query (const std::string& location);
 
     Result updateAt (const std::string& location);
+    std::unique_ptr<KeepAwake> keepAwake();
     Step checkDevice (const std::string& where);
     Step transfer (const std::string& where);
     Step confirm (const std::string& where);

@@ -55,6 +55,8 @@ void readResult (const juce::var& v, Result& r)
     r.exitStatus = (int) v[json::kExitStatus];
     r.found = firmwareOf (v[json::kFirmware]);
     r.detail = text (v[json::kDetail]);
+    if (v[json::kKeptAwake].isBool())
+        r.keptAwake = (bool) v[json::kKeptAwake];
 }
 } // namespace
 

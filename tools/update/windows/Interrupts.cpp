@@ -8,8 +8,8 @@
 
 namespace
 {
-// How long Windows lets a process live after a console close, log-off or
-// shutdown event, handler included.
+// How long Windows lets a process live after the console's close event,
+// handler included.
 constexpr DWORD kClosingGraceMs = 5000;
 } // namespace
 
@@ -41,16 +41,20 @@ bool Interrupts::Platform::handOver (Interrupt what)
     return installed != nullptr && juce::MessageManager::callAsync ([what] { deliver (what); });
 }
 
-// Ctrl-C and Ctrl-Break act as Ctrl-C does on Linux. A closed console, a
-// log-off or a shutdown act as a closed terminal, but Windows ends the
-// process as soon as the handler returns, and after a few seconds anyway:
-// the handler holds the process for that time, during which the message
-// thread deals with the event and the command, when its answer is to stop,
-// ends by itself with its own status and output. An update under way cannot
-// be finished in that time; it is cut off when Windows ends the process.
+// Ctrl-C and Ctrl-Break act as Ctrl-C does on Linux. A closed console acts
+// as a closed terminal, but Windows ends the process as soon as the handler
+// returns, and after a few seconds anyway: the handler holds the process for
+// that time, during which the message thread deals with the event and the
+// command, when its answer is to stop, ends by itself with its own status
+// and output. A single update under way cannot be finished in that time; it
+// is cut off when Windows ends the process (the workers of --all and --watch
+// have consoles of their own and carry on). Log-off and shutdown events
+// never come: Windows sends them only to console programs that load neither
+// user32 nor gdi32, and JUCE loads both; such a program is ended with the
+// session, without a word.
 BOOL WINAPI Interrupts::Platform::onControl (DWORD event)
 {
-    const bool closing = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+    const bool closing = event == CTRL_CLOSE_EVENT;
     if (! handOver (closing ? Interrupt::Hangup : Interrupt::Stop))
         return FALSE; // not ours (yet, or any more): Windows' own handling
     if (closing)
@@ -88,9 +92,12 @@ const char* Interrupts::help()
     return "Ctrl-C (or Ctrl-Break) before the transfer stops at once. During the\n"
            "transfer the first Ctrl-C only warns, as stopping leaves the controller\n"
            "needing the update again; a second one within 5 seconds stops the\n"
-           "transfer. Closing the console window, logging off or shutting down ends\n"
-           "the program within seconds, whatever it does: an update under way is cut\n"
-           "off and has to be run again, so leave the console open until the update\n"
-           "has ended; before the transfer, nothing is done. A reader of the output\n"
-           "that goes away does not stop it.\n";
+           "transfer. Closing the console window ends the program within seconds,\n"
+           "whatever it does: a single update under way is cut off and has to be run\n"
+           "again (with --all or --watch the controllers under way are finished out\n"
+           "of sight); before the transfer, nothing is done. Logging off or shutting\n"
+           "down ends the program without warning. So leave the console open and\n"
+           "the session running until the update has ended. From the update start\n"
+           "to its verification the machine does not fall asleep by itself; do not\n"
+           "put it to sleep. A reader of the output that goes away does not stop it.\n";
 }

@@ -1,8 +1,11 @@
 #include "tools/update/Terminal.h"
+#include "tools/update/ConsoleLines.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <io.h>
 #include <mutex>
@@ -27,13 +30,30 @@ bool inputIsTerminal()
 }
 
 // Windows ends a console program a few seconds after its console is closed,
-// whatever it does: an update under way is cut off, and only running it
-// again finishes the controller.
+// whatever it does: a single update under way is cut off, and only running
+// it again finishes the controller. The workers of --all and --watch have
+// consoles of their own and finish theirs.
 const char* goneTerminalWarning()
 {
-    return "the console is closing: Windows ends the program within seconds and the update is cut off; "
-           "run the update again to finish the controller";
+    return "the console is closing: Windows ends this program within seconds; a single update under way "
+           "is cut off (run it again to finish the controller), the updates of --all and --watch under way "
+           "finish out of sight";
 }
+
+namespace
+{
+// The console's output mode as the program found it, put back as it ends:
+// the console is the user's (cmd.exe's, which may not want the sequences
+// interpreted) and outlives the program.
+DWORD gModeFound = 0;
+bool gModeChanged = false;
+
+void restoreOutputMode()
+{
+    if (gModeChanged)
+        SetConsoleMode (GetStdHandle (STD_OUTPUT_HANDLE), gModeFound);
+}
+} // namespace
 
 // Windows 10 consoles interpret the progress bar's sequences once asked to;
 // a console that refuses gets plain lines.
@@ -41,8 +61,18 @@ bool outputIsTerminal()
 {
     const HANDLE out = GetStdHandle (STD_OUTPUT_HANDLE);
     DWORD mode = 0;
-    return _isatty (_fileno (stdout)) && GetConsoleMode (out, &mode)
-        && SetConsoleMode (out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    if (! _isatty (_fileno (stdout)) || ! GetConsoleMode (out, &mode))
+        return false;
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0)
+        return true;
+    if (! SetConsoleMode (out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        return false;
+    if (! std::exchange (gModeChanged, true))
+    {
+        gModeFound = mode;
+        std::atexit (restoreOutputMode);
+    }
+    return true;
 }
 
 // The window's width, not the buffer's, which may be far wider.
@@ -84,28 +114,63 @@ void keepLine (std::string line, bool end)
     typed.ended = end;
 }
 
-// Blocking reads of the console or pipe, one byte at a time. Ctrl-C pressed
-// during a console read ends that read as aborted, with nothing read: the
-// input goes on.
-void readLines()
+// A pipe or file: blocking reads, one byte at a time, up to its end.
+void readPipeLines (HANDLE in)
 {
-    const HANDLE in = GetStdHandle (STD_INPUT_HANDLE);
     std::string line;
     for (;;)
     {
         char c = 0;
         DWORD n = 0;
-        SetLastError (ERROR_SUCCESS);
-        const bool read = ReadFile (in, &c, 1, &n, nullptr);
-        if (n == 0 && GetLastError() == ERROR_OPERATION_ABORTED)
-            continue;
-        if (! read || n == 0)
+        if (! ReadFile (in, &c, 1, &n, nullptr) || n == 0)
             return keepLine (std::move (line), true);
         if (c == '\n')
             keepLine (std::exchange (line, {}), false);
         else
             line += c;
     }
+}
+
+std::string utf8Of (const wchar_t* chars, DWORD count)
+{
+    const int size = WideCharToMultiByte (CP_UTF8, 0, chars, (int) count, nullptr, 0, nullptr, nullptr);
+    std::string text ((std::size_t) std::max (size, 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte (CP_UTF8, 0, chars, (int) count, text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+// A console: ReadConsoleW in line mode, as typed, in UTF-16 whatever the
+// code page. A console's ReadFile that Ctrl-C cuts short succeeds with
+// nothing read, which looked like the input's end (and so a "no" where the
+// user interrupted); ConsoleLines tells it.
+void readConsoleLines (HANDLE in)
+{
+    ConsoleLines console;
+    for (;;)
+    {
+        wchar_t chars[256];
+        DWORD n = 0;
+        // Ctrl-C or Ctrl-Break: success with nothing read, or on some
+        // consoles a failure that says so (aborted); either is no answer.
+        SetLastError (ERROR_SUCCESS);
+        if (! ReadConsoleW (in, chars, 256, &n, nullptr) && GetLastError() != ERROR_OPERATION_ABORTED)
+            return keepLine ({}, true);
+        if (console.take (utf8Of (chars, n)) == ConsoleLines::Read::Ended)
+            return keepLine ({}, true);
+        for (; ! console.lines().empty(); console.lines().pop_front())
+            keepLine (console.lines().front(), false);
+    }
+}
+
+void readLines()
+{
+    const HANDLE in = GetStdHandle (STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode (in, &mode))
+        readConsoleLines (in);
+    else
+        readPipeLines (in);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -130,17 +131,62 @@ bool Worker::Platform::spawn (const std::vector<std::string>& args)
     return ok;
 }
 
-// Its own process group: the console's Ctrl-C reaches only us.
+namespace
+{
+// The handles a child may inherit: only those named (its standard handles),
+// not every inheritable handle of this process, such as another worker's
+// pipe ends being made at the same time, which would keep that worker's
+// input open after the fleet let go of it.
+struct InheritOnly
+{
+    std::vector<std::uint8_t> storage;
+    LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
+    std::vector<HANDLE> handles;
+
+    explicit InheritOnly (std::vector<HANDLE> named) : handles (std::move (named))
+    {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList (nullptr, 1, 0, &size);
+        storage.resize (size);
+        auto* made = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST> (storage.data());
+        if (! InitializeProcThreadAttributeList (made, 1, 0, &size))
+            return;
+        if (UpdateProcThreadAttribute (made, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                       handles.size() * sizeof (HANDLE), nullptr, nullptr))
+            list = made;
+        else
+            DeleteProcThreadAttributeList (made);
+    }
+    ~InheritOnly()
+    {
+        if (list != nullptr)
+            DeleteProcThreadAttributeList (list);
+    }
+};
+} // namespace
+
+// A console of its own, without a window (CREATE_NO_WINDOW): the events of
+// ours (Ctrl-C, Ctrl-Break, its closing) reach only the fleet, which decides
+// for all and tells the workers on their input. In a process group of its
+// own, a worker would still take Ctrl-Break and the close as its own stop.
 bool Worker::Platform::start (std::wstring line, HANDLE in, HANDLE out, HANDLE err)
 {
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    return CreateProcessW (nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
-                           &startup, &process);
+    // Each handle once: the list takes no duplicates, and the standard
+    // error is the output's pipe.
+    std::vector<HANDLE> named { in, out };
+    if (err != out)
+        named.push_back (err);
+    InheritOnly inherit (std::move (named));
+    STARTUPINFOEXW startup {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = in;
+    startup.StartupInfo.hStdOutput = out;
+    startup.StartupInfo.hStdError = err;
+    startup.lpAttributeList = inherit.list;
+    const DWORD flags = CREATE_NO_WINDOW | (inherit.list != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    return CreateProcessW (nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                           &startup.StartupInfo, &process);
 }
 
 Worker::Worker (const std::vector<std::string>& args, LineHandler onLine) : m_platform (std::make_unique<Platform>())
