@@ -57,7 +57,7 @@ run_kind() {
     esac
     [ "$kind" = thread ] && write_tsan_suppressions
     echo "== $kind: configure and build in $dir"
-    LEFT_OUT='^UpdateExeTest[.]|_wine$|^packaging_|^app_scaled_desktop$|^app_update_on_xwayland$'
+    LEFT_OUT='^UpdateExeTest[.]|_wine$|^packaging_|^app_scaled_desktop$|^app_update_on_xwayland$|^traces_replay$'
     # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
     # holds then looks leaked to LeakSanitizer, because the pointers to it
     # lived in the unloaded library. Linked in, it stays and they stay reachable.
@@ -79,6 +79,8 @@ run_kind() {
     # start run in the window and command tests too. And the whole update on
     # other desktops (scaled, Wayland): the same program's code as
     # app_end_to_end_update, which runs here; only the desktop around differs.
+    # And the command replaying every shipped trace (traces_replay): the same
+    # recording and replay run in-process here, in engine_replay_tests.
     (cd "$dir" && "$ROOT/tests/support/with-display.sh" \
         ctest --output-on-failure -j "$JOBS" -LE wine -E "$LEFT_OUT") || status=$?
     reports=$(grep -cE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" || true)
