@@ -198,6 +198,15 @@ HidResult setReport (HidDeviceRef device, const std::uint8_t* data, std::size_t 
     return result;
 }
 
+// The backend's narrowing to the maker's IDs passes through: recording
+// runs always (for the failure report), so the listing must not open every
+// device of the machine because of it.
+void matchOnly (HidManagerRef manager, std::int32_t vendorId, std::int32_t productId)
+{
+    if (inner().matchOnly != nullptr)
+        inner().matchOnly (manager, vendorId, productId);
+}
+
 const HidPlatform kRecordingPlatform {
     createManager,
     openManager,
@@ -214,6 +223,7 @@ const HidPlatform kRecordingPlatform {
     scheduleDevice,
     closeDevice,
     setReport,
+    matchOnly,
 };
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "support/UpdFileFixtures.h"
 #include "engine/MessagePump.h"
 #include "hid/HidCtrl.h"
+#include "hid/HidUtil.h"
 #include "hid/MakerIds.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,19 @@ TEST_F (TraceRecordTest, WholeUpdateIsRecordedRequestForRequest)
     ASSERT_EQ (outcomes.size(), 1u);
     EXPECT_EQ (outcomes[0].status, UPD_COMPLETE);
     EXPECT_EQ (outcomes[0].text, "complete");
+}
+
+// Recording runs always, for the failure report, so the listing under it
+// must leave other makers' devices unasked as the backend's narrowing to the
+// maker's IDs does: this one, asked, would hold the listing for ten minutes,
+// far past the suite's time-out.
+TEST_F (TraceRecordTest, ListingUnderTheRecordingLeavesOtherMakersDevicesUnasked)
+{
+    bus.plugForeign ({ "1-7", 0x0100, 0x4001 }, 0x046D, 600000);
+    device.setDateAndVersion (0x20250101, "1.00");
+    bus.plugController (device);
+    startRecording ("");
+    EXPECT_EQ (HidUtil::attachedControllers (kQdxVemo4DeviceType).size(), 1u);
 }
 
 TEST_F (TraceRecordTest, RecordFileThatCannotBeMadeIsRefusedBeforeAnything)

@@ -18,9 +18,10 @@ cmake -S "$SRC" -B "$WORK/build" -DCMAKE_SYSTEM_NAME=FreeBSD -DCMAKE_LIBRARY_ARC
     && fail "the configure for FreeBSD went through"
 # CMake folds the message's lines: joined again before it is read.
 message=$(tr -d '\n' <"$WORK/configure.log" | tr -s ' ')
-for words in "hid/CMakeLists.txt" "hid/ has a folder for Linux (linux/) and one for Windows (windows/), none for FreeBSD" \
+# Whichever room with platform folders the configure reaches first stops it.
+for words in "/CMakeLists.txt" "/ has a folder for Linux (linux/) and one for Windows (windows/), none for FreeBSD" \
              "docs/architecture.md#another-platform"; do
     case $message in *"$words"*) ;; *) fail "the message lacks: $words" ;; esac
 done
 grep -q "libudev" "$WORK/configure.log" && fail "libudev was looked for"
-echo "ok: a configure for FreeBSD stops in hid/ and names docs/architecture.md#another-platform"
+echo "ok: a configure for FreeBSD stops at the first platform room and names docs/architecture.md#another-platform"
