@@ -25,14 +25,19 @@ out=$("$SIM" run --unplugged -- "$UPDATE" --yes --json --file "$DIR/qdxvemo4__v1
 [ $rc -eq 33 ] || fail "no controller: exit $rc: $out"
 echo "$out" | grep -q '"error_id": "0x0E21"' || fail "no controller: $out"
 
-# Started with standard output and error closed (a launcher or a script that
-# closed them): what the command prints must not land in a descriptor it
-# opens later. It updates, verifies and ends.
-out=$(timeout 60 "$SIM" run --date 20250101 --version 1.00 --expect "$DIR/qdxvemo4__v123.bin" -- \
-      sh -c '"$0" --yes --file "$1" >&- 2>&-; echo "exit $?"' "$UPDATE" "$DIR/qdxvemo4__v123.bin"); rc=$?
-[ $rc -eq 0 ] || fail "with its output closed: exit $rc: $out"
-echo "$out" | grep -qx "exit 0" || fail "with its output closed, the command: $out"
-echo "$out" | grep -qx "flash matches" || fail "with its output closed, flash: $out"
+# Started with standard output or standard error closed (a launcher or a
+# script that closed it): what the command prints must not land in a
+# descriptor it opens later. It updates, verifies and ends. One at a time:
+# with both closed, umockdev's preload library connects its own socket when
+# the command opens /dev/null for the first, and the socket takes the second
+# number, which no real system does.
+for closed in '>&-' '2>&-'; do
+    out=$(timeout 60 "$SIM" run --date 20250101 --version 1.00 --expect "$DIR/qdxvemo4__v123.bin" -- \
+          sh -c '"$0" --yes --file "$1" '"$closed"'; echo "exit $?"' "$UPDATE" "$DIR/qdxvemo4__v123.bin"); rc=$?
+    [ $rc -eq 0 ] || fail "with $closed: exit $rc: $out"
+    echo "$out" | grep -qx "exit 0" || fail "with $closed, the command: $out"
+    echo "$out" | grep -qx "flash matches" || fail "with $closed, flash: $out"
+done
 
 # An ordinary user. Without the udev rule (the simulator's default) the
 # node refuses it: listed with the reason, the update fails with 0x0E22 and
