@@ -57,7 +57,7 @@ run_kind() {
     esac
     [ "$kind" = thread ] && write_tsan_suppressions
     echo "== $kind: configure and build in $dir"
-    LEFT_OUT='^UpdateExeTest[.]|_wine$|^packaging_|^app_scaled_desktop$|^app_update_on_xwayland$|^traces_replay$'
+    LEFT_OUT='^UpdateExeTest[.]|_wine$|^packaging_|^app_scaled_desktop$|^app_update_on_xwayland$|^traces_replay$|^SlowSendTest[.]SenderCancelledMidWriteLeavesTheLinkClosable$'
     # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
     # holds then looks leaked to LeakSanitizer, because the pointers to it
     # lived in the unloaded library. Linked in, it stays and they stay reachable.
@@ -81,6 +81,10 @@ run_kind() {
     # app_end_to_end_update, which runs here; only the desktop around differs.
     # And the command replaying every shipped trace (traces_replay): the same
     # recording and replay run in-process here, in engine_replay_tests.
+    # And the sender cancelled in the middle of its write (pthread_cancel): the
+    # sanitizers' runtimes do not follow its forced unwinding (AddressSanitizer
+    # takes its own sigaltstack call on the way for a stack overflow); the
+    # plain build runs it.
     (cd "$dir" && "$ROOT/tests/support/with-display.sh" \
         ctest --output-on-failure -j "$JOBS" -LE wine -E "$LEFT_OUT") || status=$?
     reports=$(grep -cE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" || true)
