@@ -1,6 +1,7 @@
 // The window as a screen reader finds it, walked through JUCE's own
 // accessibility handlers (what UI Automation serves on Windows).
 #include "support/MainComponentProbe.h"
+#include "support/ShownWindow.h"
 #include "support/StandaloneApp.h"
 #include "lang/TxtLoader.h"
 
@@ -74,14 +75,7 @@ class AccessibilityTreeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        window = std::make_unique<juce::DocumentWindow> ("QDX-Vemo4", juce::Colour (234, 234, 234), 0, true);
-        mc = new MainComponent();
-        mc->setSize (404, 126);
-        window->setContentOwned (mc, true);
-        window->centreWithSize (406, 154);
-        window->setUsingNativeTitleBar (true);
-        window->setVisible (true);
-        window->toFront (true);
+        window = showInWindow ("QDX-Vemo4", mc);
         probe = std::make_unique<MainComponentProbe> (*mc);
         probe->updFileValid() = kUpdFileValidated;
         probe->deviceVersion() = "1.01";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/MainComponentProbe.h"
+#include "support/ShownWindow.h"
 #include "support/StandaloneApp.h"
 #include "lang/TxtLoader.h"
 
@@ -15,14 +16,7 @@ protected:
     void SetUp() override
     {
         setenv ("LANGUAGE", "en", 1);
-        window = std::make_unique<juce::DocumentWindow> ("QDX-Vemo4 update program", juce::Colour (234, 234, 234), 0, true);
-        mc = new MainComponent();
-        mc->setSize (404, 126);
-        window->setContentOwned (mc, true);
-        window->centreWithSize (406, 154);
-        window->setUsingNativeTitleBar (true);
-        window->setVisible (true);
-        window->toFront (true); // no window manager hands it the focus
+        window = showInWindow ("QDX-Vemo4 update program", mc);
         probe = std::make_unique<MainComponentProbe> (*mc);
     }
 
