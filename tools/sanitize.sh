@@ -57,7 +57,7 @@ run_kind() {
     esac
     [ "$kind" = thread ] && write_tsan_suppressions
     echo "== $kind: configure and build in $dir"
-    LEFT_OUT='^UpdateExeTest[.]|_wine$|^packaging_|^app_scaled_desktop$|^app_update_on_xwayland$|^traces_replay$|^SlowSendTest[.]SenderCancelledMidWriteLeavesTheLinkClosable$'
+    LEFT_OUT='^UpdateExeTest[.]|_wine$|^packaging_|^app_scaled_desktop$|^app_update_on_xwayland$|^traces_replay$|^update_tool_sim$|^update_tool_display_gone$|^app_as_ordinary_user$|^SlowSendTest[.]SenderCancelledMidWriteLeavesTheLinkClosable$'
     # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
     # holds then looks leaked to LeakSanitizer, because the pointers to it
     # lived in the unloaded library. Linked in, it stays and they stay reachable.
@@ -80,7 +80,12 @@ run_kind() {
     # other desktops (scaled, Wayland): the same program's code as
     # app_end_to_end_update, which runs here; only the desktop around differs.
     # And the command replaying every shipped trace (traces_replay): the same
-    # recording and replay run in-process here, in engine_replay_tests.
+    # recording and replay run in-process here, in engine_replay_tests. And
+    # three end-to-end runs whose code the others already take through here:
+    # the simulator command around the update command (update_tool_sim; the
+    # command's own cases run here), the command without a display
+    # (update_tool_display_gone) and the window as an ordinary user
+    # (app_as_ordinary_user: app_end_to_end_update's program, another uid).
     # And the sender cancelled in the middle of its write (pthread_cancel): the
     # sanitizers' runtimes do not follow its forced unwinding (AddressSanitizer
     # takes its own sigaltstack call on the way for a stack overflow); the

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <algorithm>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,6 +37,16 @@ namespace
 {
 constexpr const char* kInterface = "org.freedesktop.login1.Manager";
 
+// Pipes made with the raw system call. umockdev's preload library hands
+// open() and close() to the C library directly, so ThreadSanitizer never sees
+// these pipes closed; made through its pipe2 interceptor, they would make the
+// next owner of their numbers (a simulator thread reopening its device) look
+// like a race with the thread that made them.
+bool makePipe (int ends[2], int flags)
+{
+    return syscall (SYS_pipe2, ends, flags) == 0;
+}
+
 int onMessage (sd_bus_message* m, void* userdata, sd_bus_error*)
 {
     if (! sd_bus_message_is_method_call (m, kInterface, "Inhibit"))
@@ -56,11 +67,16 @@ std::string readAddress (int fd)
 int startDaemon (std::string& address)
 {
     int out[2];
-    if (pipe (out) != 0)
+    if (! makePipe (out, 0))
         return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, out[1], 3);
+    // Not the test's own output: a test process that ends without its
+    // destructors (a sanitizer's report) must not leave the daemon holding
+    // the pipe that ctest reads to its end.
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
     const char* argv[] = { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
                            "--address=unix:tmpdir=/tmp", nullptr };
     pid_t pid = -1;
@@ -85,7 +101,7 @@ int LogindStandIn::Service::inhibit (sd_bus_message* m)
     Call call { what, who, why, mode, false, false };
     const bool refused = answer == Answer::RefuseShutdown && std::strstr (what, "shutdown") != nullptr;
     int ends[2] = { -1, -1 };
-    call.granted = ! refused && pipe2 (ends, O_CLOEXEC) == 0;
+    call.granted = ! refused && makePipe (ends, O_CLOEXEC);
     {
         const std::lock_guard<std::mutex> hold (lock);
         calls.push_back (call);
@@ -152,7 +168,7 @@ LogindStandIn::LogindStandIn (Answer answer) : m_service (std::make_shared<Servi
         return;
     m_service->bus = bus;
     if (sd_bus_set_address (bus, m_address.c_str()) < 0 || sd_bus_set_bus_client (bus, 1) < 0 || sd_bus_start (bus) < 0
-        || pipe2 (m_service->wake, O_CLOEXEC) != 0)
+        || ! makePipe (m_service->wake, O_CLOEXEC))
         return;
     if (answer != Answer::Absent
         && (sd_bus_add_object (bus, nullptr, "/org/freedesktop/login1", onMessage, m_service.get()) < 0
