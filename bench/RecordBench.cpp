@@ -1,11 +1,14 @@
 // What recording costs an update: a full update (all three images) through
-// the real device link against the simulated controller, without and with
-// the recording layer writing a --record file, alternated in one run; and
-// the same update against a replay of that recording (fast timing). Run
-// under umockdev-wrapper.
-//   record_ratio: the recorded update's time over the plain one's (median
-//                 of each); 1.0 means recording costs nothing
-//   replay_ratio: the replayed update's time over the plain one's
+// the real device link against the simulated controller, alternated in one
+// run: with no recording layer at all, as the programs run without --record
+// (the layer keeping the failure report's memory, always on), and with
+// --record writing its file; and the same update against a replay of that
+// recording (fast timing). Run under umockdev-wrapper.
+//   record_ratio: the update with --record over the one without (median of
+//                 each); 1.0 means --record costs nothing
+//   report_ratio: the update without --record (the failure report's memory)
+//                 over the one with no recording layer at all
+//   replay_ratio: the replayed update's time over the one with no layer
 #include "support/MainComponentProbe.h"
 #include "support/TempDir.h"
 #include "support/UpdFileFixtures.h"
@@ -24,7 +27,7 @@
 
 namespace
 {
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -57,6 +60,7 @@ void resetDevice (sim::VirtualBus& bus, int id, int plugs)
     bus.withSimulator (id, [] (sim::Simulator& s) { s.setDateAndVersion (0x20250101, "1.00"); });
 }
 
+// tracePath "": the layer for the failure report only, as without --record.
 bool recordedUpdate (const juce::File& folder, const std::string& tracePath, double& ms)
 {
     std::string error;
@@ -83,13 +87,17 @@ int main()
     sim::Replay replay;
     const int replayId = bus.plugController (follower, { 1, "3" });
 
-    std::vector<double> plain, recorded, replayed;
+    std::vector<double> plain, reported, recorded, replayed;
     int plugs = 1, replayPlugs = 1;
     for (int round = 0; round < kRounds; ++round)
     {
         plain.push_back (timedUpdate (folder.dir(), "1-2"));
         resetDevice (bus, id, ++plugs);
         double ms = -1;
+        if (! recordedUpdate (folder.dir(), "", ms))
+            return 1;
+        reported.push_back (ms);
+        resetDevice (bus, id, ++plugs);
         if (! recordedUpdate (folder.dir(), tracePath, ms))
             return 1;
         recorded.push_back (ms);
@@ -103,15 +111,18 @@ int main()
         bus.withSimulator (replayId, [&] (sim::Simulator& s) { s.followReplay (&replay); });
         replayed.push_back (timedUpdate (folder.dir(), "1-3"));
         bus.waitForPlugCount (replayId, ++replayPlugs, 10000);
-        std::printf ("round %d: plain %.1f ms, recorded %.1f ms, replayed %.1f ms (%s)\n", round + 1, plain.back(),
-                     recorded.back(), replayed.back(), replay.summary().c_str());
+        std::printf ("round %d: no layer %.1f ms, without --record %.1f ms, with --record %.1f ms, replayed %.1f ms (%s)\n",
+                     round + 1, plain.back(), reported.back(), recorded.back(), replayed.back(), replay.summary().c_str());
     }
-    const double p = median (plain), r = median (recorded), q = median (replayed);
-    const bool measured = std::min ({ *std::min_element (plain.begin(), plain.end()), *std::min_element (recorded.begin(), recorded.end()),
-                                      *std::min_element (replayed.begin(), replayed.end()) }) > 0;
+    const double p = median (plain), f = median (reported), r = median (recorded), q = median (replayed);
+    bool measured = true;
+    for (const auto* times : { &plain, &reported, &recorded, &replayed })
+        measured = measured && *std::min_element (times->begin(), times->end()) > 0;
     if (! measured)
         return std::printf ("record_ratio not measured: an update did not complete\n"), 1;
     std::printf ("trace of one update: %lld bytes\n", (long long) juce::File (tracePath).getSize());
-    std::printf ("record_ratio=%.3f replay_ratio=%.3f plain_ms=%.1f recorded_ms=%.1f replayed_ms=%.1f\n", r / p, q / p, p, r, q);
+    std::printf ("record_ratio=%.3f report_ratio=%.3f replay_ratio=%.3f plain_ms=%.1f without_record_ms=%.1f "
+                 "recorded_ms=%.1f replayed_ms=%.1f\n",
+                 r / f, f / p, q / p, p, f, r, q);
     return 0;
 }

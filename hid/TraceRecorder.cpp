@@ -147,26 +147,33 @@ void TraceRecorder::drain()
     std::lock_guard<std::mutex> memory (m_memoryMutex);
     if (m_file != nullptr)
     {
+        std::string lines;
         if (! m_headerWritten)
-            toFile (trace::Event { 0, trace::EventKind::Out, {}, {}, {}, {}, {}, 0, 0 }); // writes what waits
+            toFile (trace::Event { 0, trace::EventKind::Out, {}, {}, {}, {}, {}, 0, 0 }, lines); // what waits
+        m_file->write (lines);
         m_file->finish();
     }
 }
 
+// A batch goes to the compressor in one piece: a deflate call per line
+// would cost the writer more than the formatting.
 void TraceRecorder::take (std::vector<trace::Event>& batch)
 {
     std::lock_guard<std::mutex> memory (m_memoryMutex);
+    std::string lines;
     for (auto& e : batch)
     {
         if (m_file != nullptr)
-            toFile (e);
+            toFile (e, lines);
         remember (std::move (e));
     }
+    if (m_file != nullptr)
+        m_file->write (lines);
 }
 
 // Events wait for the header's update file; the first request (or the end,
 // with an empty marker that is not written) lets them out.
-void TraceRecorder::toFile (const trace::Event& e)
+void TraceRecorder::toFile (const trace::Event& e, std::string& lines)
 {
     const bool marker = e.kind == trace::EventKind::Out && e.bytes.empty();
     if (! m_headerWritten && e.kind != trace::EventKind::Out && m_beforeHeader.size() < kMostBeforeHeader)
@@ -178,14 +185,14 @@ void TraceRecorder::toFile (const trace::Event& e)
             std::lock_guard<std::mutex> lock (m_mutex);
             header = m_header;
         }
-        m_file->write (trace::formatHeader (header));
+        lines += trace::formatHeader (header);
         for (const auto& held : m_beforeHeader)
-            m_file->write (trace::formatEvent (held) + "\n");
+            lines.append (trace::formatEvent (held)).push_back ('\n');
         m_beforeHeader.clear();
         m_headerWritten = true;
     }
     if (! marker)
-        m_file->write (trace::formatEvent (e) + "\n");
+        lines.append (trace::formatEvent (e)).push_back ('\n');
 }
 
 // An exchange is a request and the reports that follow it; reports before

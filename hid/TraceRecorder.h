@@ -48,7 +48,7 @@ private:
     void drain();
     void take (std::vector<trace::Event>& batch);
     void takeReady (std::vector<trace::Event>& batch);
-    void toFile (const trace::Event& e);
+    void toFile (const trace::Event& e, std::string& lines); // appends its lines
     void remember (trace::Event e);
 
     using Clock = std::chrono::steady_clock;
