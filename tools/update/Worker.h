@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,18 +24,31 @@
 class Worker
 {
 public:
+    // A worker told to stop ends within moments (the engine sends nothing
+    // more); one that has not within this time is hung and is ended, on
+    // both systems. QDX_WORKER_STOP_WAIT_MS shortens it for the tests.
+    static int stopWaitMs()
+    {
+        static const int ms = [] {
+            const char* set = std::getenv ("QDX_WORKER_STOP_WAIT_MS");
+            return set != nullptr ? std::max (0, std::atoi (set)) : 30000;
+        }();
+        return ms;
+    }
+
     using LineHandler = std::function<void (const std::string& line)>;
 
     // args: the worker's options, after the program's name.
     Worker (const std::vector<std::string>& args, LineHandler onLine);
-    ~Worker(); // a worker still running is told to stop and waited for
+    ~Worker(); // a worker still running is told to stop and waited for, then ended
 
     Worker (const Worker&) = delete;
     Worker& operator= (const Worker&) = delete;
 
     bool started() const;
     void order (const std::string& line); // one line to its standard input
-    // True once the process has exited and its output has all been handed on.
+    // True once the process has exited and its output has all been handed on;
+    // a worker past its time after "stop" is ended here.
     bool ended();
     int exitStatus() const; // valid once ended
 

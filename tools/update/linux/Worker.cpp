@@ -21,20 +21,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// A worker told to stop ends within moments (the engine sends nothing more);
-// one that has not within this is hung, and its process group is ended, as
-// on Windows. QDX_WORKER_STOP_WAIT_MS shortens it for the tests.
-constexpr int kStopWaitMs = 30000;
-
-int stopWaitMs()
-{
-    static const int ms = [] {
-        const char* set = std::getenv ("QDX_WORKER_STOP_WAIT_MS");
-        return set != nullptr ? std::max (0, std::atoi (set)) : kStopWaitMs;
-    }();
-    return ms;
-}
-
 // Blocks until the process has exited or the time is up, without reaping
 // it: true once it has exited. A descriptor of the process is waited on
 // where the kernel has them, else its state is looked at every 10 ms.
@@ -229,7 +215,7 @@ void Worker::order (const std::string& line)
 {
     auto& p = *m_platform;
     if (line == "stop" && ! p.stopOrdered)
-        p.stopOrdered = true, p.stopDeadline = Clock::now() + std::chrono::milliseconds (stopWaitMs());
+        p.stopOrdered = true, p.stopDeadline = Clock::now() + std::chrono::milliseconds (Worker::stopWaitMs());
     const std::string text = line + "\n";
     if (p.toChild >= 0)
         [[maybe_unused]] auto n = write (p.toChild, text.data(), text.size());

@@ -12,8 +12,6 @@
 
 namespace
 {
-constexpr DWORD kStopWaitMs = 30000;
-
 // The worker's output, read on a thread of its own (a pipe cannot be watched
 // by the message loop), handed to the message thread line by line. Shared
 // with the messages posted for it, which may arrive after the worker is gone.
@@ -110,6 +108,8 @@ struct Worker::Platform
     std::thread reader;
     bool exited = false;
     int status = -1;
+    bool stopOrdered = false;
+    ULONGLONG stopDeadline = 0; // GetTickCount64's, once stopOrdered
 };
 
 // Only the child's ends of its two pipes are inherited; its standard error
@@ -205,7 +205,9 @@ Worker::~Worker()
     if (p.process.hProcess != nullptr && ! p.exited)
     {
         order ("stop");
-        if (WaitForSingleObject (p.process.hProcess, kStopWaitMs) != WAIT_OBJECT_0)
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = p.stopDeadline > now ? DWORD (p.stopDeadline - now) : 0;
+        if (WaitForSingleObject (p.process.hProcess, left) != WAIT_OBJECT_0)
             TerminateProcess (p.process.hProcess, 130);
     }
     {
@@ -221,8 +223,12 @@ Worker::~Worker()
 
 bool Worker::started() const { return m_platform->process.hProcess != nullptr; }
 
+// The stop starts the time the worker is given to end.
 void Worker::order (const std::string& line)
 {
+    auto& p = *m_platform;
+    if (line == "stop" && ! p.stopOrdered)
+        p.stopOrdered = true, p.stopDeadline = GetTickCount64() + ULONGLONG (stopWaitMs());
     const std::string text = line + "\n";
     DWORD written = 0;
     if (m_platform->toChild != nullptr)
@@ -233,6 +239,10 @@ bool Worker::ended()
 {
     auto& p = *m_platform;
     DWORD code = 0;
+    // Hung: told to stop and past its time. Its exit status is 130, as an
+    // interrupted update's, and its output ends as the process does.
+    if (! p.exited && p.stopOrdered && GetTickCount64() >= p.stopDeadline)
+        TerminateProcess (p.process.hProcess, 130);
     if (! p.exited && WaitForSingleObject (p.process.hProcess, 0) == WAIT_OBJECT_0 && GetExitCodeProcess (p.process.hProcess, &code))
     {
         p.exited = true;
