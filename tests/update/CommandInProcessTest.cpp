@@ -94,6 +94,7 @@ void expectSame (const Result& a, const Result& b)
     EXPECT_EQ (a.exitStatus, b.exitStatus);
     EXPECT_TRUE (a.found == b.found);
     EXPECT_EQ (a.detail, b.detail);
+    EXPECT_EQ (a.failureReport, b.failureReport);
     EXPECT_EQ (a.keptAwake, b.keptAwake);
 }
 
@@ -115,9 +116,10 @@ const Told kTold[] = {
     { "FoundNotAsked", WorkerLine::Kind::Found, { "1-3.1", {}, {}, "", "refused (error ID 0x0E33)", ERR_REFUSED_2, "", "" }, {}, {} },
     { "Progress", WorkerLine::Kind::Progress, {}, { "1-2", 1, 17, 32, 0.5, 75.0 }, {} },
     { "ProgressTimeUnknown", WorkerLine::Kind::Progress, {}, { "1-4", 0, 1, 32, 0.0, -1.0 }, {} },
-    { "ResultVerified", WorkerLine::Kind::Result, {}, {}, { "1-2", "verified", 0, 0, kFile, "", true } },
+    { "ResultVerified", WorkerLine::Kind::Result, {}, {}, { "1-2", "verified", 0, 0, kFile, "", "", true } },
     { "ResultFailed", WorkerLine::Kind::Result, {}, {},
-      { "1-2.3", "failed", ERR_DEVICE_REMOVED, 55, {}, "the controller needs the update again", false } },
+      { "1-2.3", "failed", ERR_DEVICE_REMOVED, 55, {}, "the controller needs the update again",
+        "/home/dj/.local/state/qdxvemo4/failure-20261215-101500.trace.gz", false } },
 };
 
 void tell (Report& report, const Told& t)

@@ -109,7 +109,12 @@ protected:
         file = validUpdBytes (11);
         updFile = folder.file ("qdxvemo4__v101.bin");
         updFile.replaceWithData (file.data(), file.size());
+        // The failure reports of the commands started here: in the test's
+        // folder, not the home of whoever runs the suite.
+        ::setenv ("XDG_STATE_HOME", folder.file ("state").getFullPathName().toRawUTF8(), 1);
     }
+
+    void TearDown() override { ::unsetenv ("XDG_STATE_HOME"); }
 
     static std::vector<std::string> tool (std::vector<std::string> args)
     {
@@ -844,6 +849,17 @@ TEST_F (UpdateToolTest, AllUpdatesEachControllerAndTheFirstFailureGivesTheStatus
     ASSERT_EQ (results.size(), 4u) << p.out();
     for (size_t i = 0; i < 4; ++i)
         expectEndedAs (allEnds[i], ids[i], results, summary["controllers"][(int) i]);
+    // Each failed worker's failure report, named with its result as the
+    // single command names its own; none for an update that was verified.
+    for (const auto& r : results)
+    {
+        const std::string report = str (r["report"]);
+        if (str (r["outcome"]) == "verified")
+            EXPECT_EQ (report, "") << str (r["location"]);
+        else
+            EXPECT_TRUE (juce::File (report).existsAsFile() && report.rfind (folder.file ("state").getFullPathName().toStdString(), 0) == 0)
+                << str (r["location"]) << ": " << report;
+    }
     // One after another in port order, 1-5 would show no progress before 1-2's
     // whole update had ended; the early failures of 1-3 and 1-4 may well come
     // before a slow start of 1-5's worker.

@@ -186,8 +186,11 @@ void Report::progressJson (const Progress& p)
     writeJson (o);
 }
 
-void Report::result (const Result& r)
+void Report::result (const Result& told)
 {
+    Result r = told;
+    if (r.failureReport.empty())
+        r.failureReport = std::exchange (m_failureReport, {});
     endProgressLine();
     m_lastBlock.erase (r.location);
     m_lastTenth.erase (r.location);
@@ -200,8 +203,8 @@ void Report::result (const Result& r)
         line += ": firmware " + firmwareText (r.found);
     if (! r.detail.empty())
         line += ": " + r.detail;
-    if (! m_failureReport.empty())
-        line += "; failure report: " + std::exchange (m_failureReport, {});
+    if (! r.failureReport.empty())
+        line += "; failure report: " + r.failureReport;
     std::fprintf (m_out, "%s\n", line.c_str());
     std::fflush (m_out);
 }
@@ -216,8 +219,8 @@ void Report::resultJson (const Result& r)
     o->setProperty (json::kFirmware, firmwareVar (r.found));
     if (! r.detail.empty())
         o->setProperty (json::kDetail, juce::String (r.detail));
-    if (! m_failureReport.empty())
-        o->setProperty (json::kReport, juce::String::fromUTF8 (std::exchange (m_failureReport, {}).c_str()));
+    if (! r.failureReport.empty())
+        o->setProperty (json::kReport, juce::String::fromUTF8 (r.failureReport.c_str()));
     if (r.keptAwake.has_value())
         o->setProperty (json::kKeptAwake, *r.keptAwake);
     writeJson (o);

@@ -45,6 +45,7 @@ struct Result
     int exitStatus = 0;
     Firmware found;      // what the controller reported last
     std::string detail;
+    std::string failureReport = {}; // the failure report's path, when one was written
     // Once the transfer began: whether the system kept the machine from
     // sleeping until the end of verification (KeepAwake.h).
     std::optional<bool> keptAwake = std::nullopt;
@@ -68,7 +69,8 @@ public:
     void found (const Found& f);
     void progress (const Progress& p);
     void result (const Result& r);
-    // The failure report written for the result that comes next: its path
+    // The failure report written for the result that comes next, unless that
+    // result names its own (a worker's, read back by the fleet): its path
     // goes with it (text and JSON).
     void failureReport (const std::string& path) { m_failureReport = path; }
     // The end of --all: each controller's outcome, in port order, and the

@@ -55,6 +55,7 @@ void readResult (const juce::var& v, Result& r)
     r.exitStatus = (int) v[json::kExitStatus];
     r.found = firmwareOf (v[json::kFirmware]);
     r.detail = text (v[json::kDetail]);
+    r.failureReport = text (v[json::kReport]);
     if (v[json::kKeptAwake].isBool())
         r.keptAwake = (bool) v[json::kKeptAwake];
 }
