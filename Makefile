@@ -3,10 +3,6 @@
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# Tests at a time: one more than the cores. Most of a test's time goes in
-# waiting for the simulated controller, Wine or a display, not in computing,
-# so a third test keeps the two cores busy (the suite takes a fifth less).
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
@@ -26,7 +22,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build windows-tests
-	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
 	./tools/demo.sh $(BUILD)

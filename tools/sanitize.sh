@@ -6,10 +6,9 @@
 # test would otherwise pass: the full test output is searched for reports.
 #
 #   tools/sanitize.sh [address|thread]...   (default: both)
-# Environment: JOBS (default: number of cores); TEST_JOBS, tests at a time
-# (default: one more than JOBS under AddressSanitizer, whose tests wait more
-# than they compute, as make test's; JOBS under ThreadSanitizer, whose
-# instrumented threads compute several times as much).
+# Environment: JOBS (default: number of cores), also the tests at a time: a
+# third test beside two on two cores made the timing of the Wine transport
+# probe miss an answer in make test.
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -71,8 +70,6 @@ run_kind() {
     esac
     [ "$kind" = thread ] && write_tsan_suppressions
     echo "== $kind: configure and build in $dir"
-    tests_at_once=${TEST_JOBS:-$JOBS}
-    [ "$kind" = address ] && tests_at_once=${TEST_JOBS:-$((JOBS + 1))}
     LEFT_OUT='^UpdateExeTest[.]|_wine$|^packaging_|^app_scaled_desktop$|^app_update_on_xwayland$|^traces_replay$|^update_tool_sim$|^update_tool_display_gone$|^app_as_ordinary_user$|^SlowSendTest[.]SenderCancelledMidWriteLeavesTheLinkClosable$'
     # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
     # holds then looks leaked to LeakSanitizer, because the pointers to it
@@ -107,7 +104,7 @@ run_kind() {
     # takes its own sigaltstack call on the way for a stack overflow); the
     # plain build runs it.
     (cd "$dir" && "$ROOT/tests/support/with-display.sh" \
-        ctest --output-on-failure -j "$tests_at_once" -LE wine -E "$LEFT_OUT$(left_out_also "$kind")") || status=$?
+        ctest --output-on-failure -j "$JOBS" -LE wine -E "$LEFT_OUT$(left_out_also "$kind")") || status=$?
     reports=$(grep -cE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" || true)
     echo "== $kind: ctest exit status $status, sanitizer report lines in the test output: $reports"
     if [ "$reports" -ne 0 ]; then
