@@ -6,9 +6,7 @@
 # test would otherwise pass: the full test output is searched for reports.
 #
 #   tools/sanitize.sh [address|thread]...   (default: both)
-# Environment: JOBS (default: number of cores), also the tests at a time: a
-# third test beside two on two cores made the timing of the Wine transport
-# probe miss an answer in make test.
+# Environment: JOBS (default: number of cores), also the tests at a time.
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
