@@ -79,10 +79,10 @@ update_with_sim() {  # update_with_sim SIM DRIVER APP FILE
     status=$?
     cat "$out"
     if [ "$status" -eq 0 ] && grep -q "flash matches" "$out"; then return 0; fi
-    # The updater's single-instance lock is machine-wide: a second start
-    # quits at once, wherever its display is.
-    if pgrep QDXVemo4Update >/dev/null 2>&1; then
-        echo "note: another QDXVemo4UpdateProgram is running on this machine" >&2
+    # The updater keeps one window per user: a second start by the same
+    # user hands over and quits at once, wherever its display is.
+    if pgrep -u "$(id -u)" QDXVemo4Update >/dev/null 2>&1; then
+        echo "note: another QDXVemo4UpdateProgram of this user is running" >&2
     fi
     return 1
 }

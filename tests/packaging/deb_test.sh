@@ -171,4 +171,19 @@ done
 updates_by_name "$R/usr/bin" "$R/usr/lib/qdxvemo4/qdxvemo4__v123.bin" \
     "the unpacked package updates the simulated controller"
 
+# The bench command as a shell finds it: typed by name through the package's
+# /usr/bin link from another folder. Each controller of --all is updated by
+# this same program started again, so the link must not mislead it. The
+# controller already holds the file's date: the shorter update suffices.
+mkdir -p "$WORK/elsewhere"
+if (cd "$WORK/elsewhere" && PATH="$R/usr/bin:$PATH" XDG_STATE_HOME="$WORK/state" \
+        qdxvemo4-sim run --date 20261212 --version 1.05 \
+        --expect "$R/usr/lib/qdxvemo4/qdxvemo4__v123.bin" -- qdxvemo4-update --all --yes) \
+        >"$WORK/all-by-name.log" 2>&1 && grep -q "flash matches" "$WORK/all-by-name.log"; then
+    pass "the unpacked package's qdxvemo4-update --all, typed by name, updates the controller"
+else
+    cat "$WORK/all-by-name.log"
+    fail "the unpacked package's qdxvemo4-update --all, typed by name, did not update the controller"
+fi
+
 finish
