@@ -127,7 +127,7 @@ void MainComponent::removalCallBack()
     wait (100);
     m_responseEvent.signal();
     if (isThreadRunning())
-        stopThread (kThreadStopMs);
+        StopUpdateThread();
     const juce::ScopedLock sl (m_lock);
     triggerAsyncUpdate();
 }

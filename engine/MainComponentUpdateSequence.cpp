@@ -5,6 +5,7 @@
 
 #include "engine/Frames.h"
 #include "hid/HidCtrl.h"
+#include "hid/HidTrace.h"
 
 namespace
 {
@@ -23,6 +24,21 @@ void MainComponent::run()
         if (! FinishCycle (RunStep (pause)))
             return;
     }
+}
+
+void MainComponent::StopUpdateThread()
+{
+    // JUCE's stopThread kills a thread that outlives its time-out. Killed in
+    // a write, it would take the whole program with it (the cancellation's
+    // unwinding is swallowed by the thread's catch-all, and glibc aborts) or,
+    // on Windows, leave the write's handles and the sender count behind.
+    // Every send ends within kHidLongestSendMs, so waiting on is bounded.
+    signalThreadShouldExit();
+    notify();
+    if (waitForThreadToExit (kThreadStopMs))
+        return;
+    hidtrace::note ("the update thread outlived its stop time; waiting for it to end");
+    waitForThreadToExit (-1);
 }
 
 MainComponent::Exit MainComponent::RunStep (int& pause)

@@ -68,7 +68,7 @@ run_kind() {
     esac
     [ "$kind" = thread ] && write_tsan_suppressions
     echo "== $kind: configure and build in $dir"
-    LEFT_OUT='^UpdateExeTest[.]|_wine$|^packaging_|^app_scaled_desktop$|^app_update_on_xwayland$|^traces_replay$|^update_tool_sim$|^update_tool_display_gone$|^app_as_ordinary_user$|^SlowSendTest[.]SenderCancelledMidWriteLeavesTheLinkClosable$'
+    LEFT_OUT='^UpdateExeTest[.]|_wine$|^packaging_|^app_scaled_desktop$|^app_update_on_xwayland$|^traces_replay$|^update_tool_sim$|^update_tool_display_gone$|^app_as_ordinary_user$|^SlowSendTest[.](SenderCancelledMidWriteLeavesTheLinkClosable|QuitDuringASendLongerThanTheStopTimeWaitsForIt)$'
     # JUCE loads libX11 with dlopen and unloads it at exit; what libX11 still
     # holds then looks leaked to LeakSanitizer, because the pointers to it
     # lived in the unloaded library. Linked in, it stays and they stay reachable.
@@ -100,7 +100,8 @@ run_kind() {
     # And the sender cancelled in the middle of its write (pthread_cancel): the
     # sanitizers' runtimes do not follow its forced unwinding (AddressSanitizer
     # takes its own sigaltstack call on the way for a stack overflow); the
-    # plain build runs it.
+    # plain build runs it. And the stop that outwaits a 13 s send: its
+    # threads and memory are those of the 6 s case, which runs here.
     (cd "$dir" && "$ROOT/tests/support/with-display.sh" \
         ctest --output-on-failure -j "$JOBS" -LE wine -E "$LEFT_OUT$(left_out_also "$kind")") || status=$?
     reports=$(grep -cE "$REPORT_PATTERN" "$dir/Testing/Temporary/LastTest.log" || true)

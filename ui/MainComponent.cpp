@@ -74,7 +74,7 @@ MainComponent::~MainComponent()
     // Quitting through the system skips the quit sequence: the thread must
     // end before anything it uses goes away.
     if (isThreadRunning())
-        stopThread (kThreadStopMs);
+        StopUpdateThread();
     removeListener (&m_stopWaker);
     cancelPendingUpdate();
     DeleteControls();

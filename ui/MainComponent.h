@@ -54,6 +54,10 @@ public:
 
     void QuitSequence();
 
+    // How long a stop waits for the update thread to end by itself: longer
+    // than a send that waits for its transfer, and the pause between polls.
+    static constexpr int kThreadStopMs = kHidLongestSendMs + 2000;
+
     // Told on the message thread when the transfer starts (Start pressed)
     // and when it has ended (completed, failed, stopped): the window keeps
     // the machine awake and the session from ending meanwhile. A host
@@ -86,10 +90,8 @@ private:
     // How a step of the update thread leaves its cycle.
     enum class Exit { NextCycle, End, Complete, Settle };
 
-    // How long a stop waits for the update thread to end by itself: longer
-    // than a send that waits for its transfer, and the pause between polls.
-    // A thread still running then would be killed in the middle of a write.
-    static constexpr int kThreadStopMs = kHidLongestSendMs + 2000;
+    // Asks the update thread to end and waits until it has: never kills it.
+    void StopUpdateThread();
 
     // Where the update thread stands in the images; written only by it. The
     // block offset is also read by a host that reports the current block.

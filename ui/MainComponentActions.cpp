@@ -45,7 +45,7 @@ void MainComponent::QuitSequence()
     m_recvBuf.clear();
     m_responseEvent.signal();
     if (isThreadRunning())
-        stopThread (kThreadStopMs);
+        StopUpdateThread();
     TellTransfer (false);
     if (auto* app = juce::JUCEApplication::getInstance())
         app->systemRequestedQuit();

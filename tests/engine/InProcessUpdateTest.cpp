@@ -367,9 +367,26 @@ TEST_F (SlowSendTest, QuitDuringASendThatWaitsSixSeconds)
     EXPECT_NE (status(), UPD_COMPLETE);
 }
 
+// A send that outlasts the stop's own time (as a write might, retried after
+// a time-out on a controller that answers late): the stop waits on rather
+// than kill the thread in the write, which would end the whole program.
+TEST_F (SlowSendTest, QuitDuringASendLongerThanTheStopTimeWaitsForIt)
+{
+    plug (kOlderDate);
+    open();
+    slowSend (40, MainComponent::kThreadStopMs + 1000);
+    startAndConfirm();
+    ASSERT_TRUE (pumpUntil ([] { return gSlowSendBegun.load(); }, 30000));
+    mc->QuitSequence();
+    EXPECT_TRUE (threadEnded());
+    EXPECT_EQ (requests().size(), 41u) << "the slow send did not reach the bus, or more went out";
+    EXPECT_EQ (requestsOf (sim::RequestKind::EndOfUpdate), 0);
+}
+
 #ifndef _WIN32
-// A thread cancelled in the middle of a send (what JUCE does to a thread
-// that outlives its stop) leaves no send counted: the link still closes.
+// A thread cancelled in the middle of a send leaves no send counted: the
+// link still closes. The window never cancels its update thread, but a
+// program that hosts the link may end a sender so.
 TEST_F (SlowSendTest, SenderCancelledMidWriteLeavesTheLinkClosable)
 {
     plug (kOlderDate);
