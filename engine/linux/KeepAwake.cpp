@@ -1,6 +1,5 @@
 #include "engine/KeepAwake.h"
-
-#include <systemd/sd-bus.h>
+#include "engine/linux/SdBus.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +10,8 @@
 // process's end, however it ends. sd-bus (libsystemd) rather than GLib's
 // GDBus: one library from the same source as the libudev the device link
 // already needs, present wherever logind is; GDBus would bring GIO, GObject
-// and GLib into every program.
+// and GLib into every program. Loaded at run time (SdBus.h): without it the
+// update goes on, not held awake.
 
 namespace
 {
@@ -26,37 +26,40 @@ constexpr std::uint64_t kCallTimeoutUs = 3 * 1000 * 1000;
 
 // The lock's descriptor (our own copy, kept beyond the reply), or -1;
 // refused tells a denial (polkit's) from a bus where nobody answers.
-int inhibit (sd_bus* bus, const char* what, const std::string& who, bool& refused)
+int inhibit (const SdBus& sd, sd_bus* bus, const char* what, const std::string& who, bool& refused)
 {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     int fd = -1;
-    if (sd_bus_call_method (bus, "org.freedesktop.login1", "/org/freedesktop/login1",
+    if (sd.callMethod (bus, "org.freedesktop.login1", "/org/freedesktop/login1",
                             "org.freedesktop.login1.Manager", "Inhibit", &error, &reply, "ssss", what,
                             who.c_str(), KeepAwake::kWhy, "block")
             >= 0
-        && sd_bus_message_read (reply, "h", &fd) >= 0)
+        && sd.messageRead (reply, "h", &fd) >= 0)
         fd = fcntl (fd, F_DUPFD_CLOEXEC, 3);
     else
         fd = -1;
-    refused = sd_bus_error_has_name (&error, SD_BUS_ERROR_ACCESS_DENIED)
-           || sd_bus_error_has_name (&error, SD_BUS_ERROR_INTERACTIVE_AUTHORIZATION_REQUIRED);
-    sd_bus_message_unref (reply);
-    sd_bus_error_free (&error);
+    refused = sd.errorHasName (&error, SD_BUS_ERROR_ACCESS_DENIED)
+           || sd.errorHasName (&error, SD_BUS_ERROR_INTERACTIVE_AUTHORIZATION_REQUIRED);
+    sd.messageUnref (reply);
+    sd.errorFree (&error);
     return fd;
 }
 
 int takeLock (const std::string& who)
 {
+    const SdBus* sd = sdBus();
+    if (sd == nullptr)
+        return -1; // no libsystemd on this system
     sd_bus* bus = nullptr;
-    if (sd_bus_open_system (&bus) < 0)
+    if (sd->openSystem (&bus) < 0)
         return -1; // no system bus here (honours DBUS_SYSTEM_BUS_ADDRESS)
-    sd_bus_set_method_call_timeout (bus, kCallTimeoutUs);
+    sd->setMethodCallTimeout (bus, kCallTimeoutUs);
     bool refused = false;
-    int fd = inhibit (bus, kEverything, who, refused);
+    int fd = inhibit (*sd, bus, kEverything, who, refused);
     if (fd < 0 && refused)
-        fd = inhibit (bus, kSleepOnly, who, refused);
-    sd_bus_flush_close_unref (bus);
+        fd = inhibit (*sd, bus, kSleepOnly, who, refused);
+    sd->flushCloseUnref (bus);
     return fd;
 }
 } // namespace

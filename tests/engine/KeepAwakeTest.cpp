@@ -1,6 +1,7 @@
 // The machine held awake through logind's inhibitor lock, against a stand-in
 // of logind's Inhibit method on a private bus.
 #include "engine/KeepAwake.h"
+#include "engine/linux/SdBus.h"
 #include "support/LogindStandIn.h"
 
 #include <gtest/gtest.h>
@@ -57,4 +58,18 @@ TEST (KeepAwakeTest, NoLogindIsNotHeld)
     setenv ("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/qdxvemo4-bus", 1);
     EXPECT_FALSE (KeepAwake (kWho).held());
     unsetenv ("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+// A system without libsystemd (another init system): the updater starts, as
+// it links no part of it, and updates without holding the machine awake.
+TEST (KeepAwakeTest, NoLibsystemdIsNotHeld)
+{
+    LogindStandIn logind;
+    ASSERT_TRUE (logind.running());
+    sdBusUseLibrary ("libqdxvemo4-no-such-library.so.0");
+    const bool held = KeepAwake (kWho).held();
+    sdBusUseLibrary (nullptr);
+    EXPECT_FALSE (held);
+    EXPECT_TRUE (logind.calls().empty());
+    EXPECT_TRUE (KeepAwake (kWho).held()) << "libsystemd's own library is loaded again";
 }

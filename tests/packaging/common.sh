@@ -39,7 +39,7 @@ release_build() {  # release_build BUILD_DIR
     ! grep -q '^QDX_SANITIZE:STRING=.' "$1/CMakeCache.txt"
 }
 
-PORTABLE_LIBS="libc.so.6 libm.so.6 libz.so.1 libudev.so.1 libsystemd.so.0 libfreetype.so.6 libpng16.so.16"
+PORTABLE_LIBS="libc.so.6 libm.so.6 libz.so.1 libudev.so.1 libfreetype.so.6 libpng16.so.16"
 PORTABLE_GLIBC=2.35  # Ubuntu 22.04's
 
 # Every NEEDED entry is one of PORTABLE_LIBS or the binary's own program
