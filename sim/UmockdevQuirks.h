@@ -32,6 +32,10 @@
 //    not deliver to a socket that is gone. The replacement reports such a
 //    send as done.
 //
+// And the testbed keeps no udev database, so that every node reads as one
+// udev has not set up: VirtualBus tells the programs on it that udev does
+// not set up nodes here (QDX_UDEV_SETS_UP_NODES=0), where udevd runs too.
+//
 // The rest is inline, for the programs that start commands themselves (the
 // tests): qdxvemo4-sim, which only hosts the bus, carries none of it; and the
 // preload library's constants.

@@ -162,6 +162,11 @@ void VirtualBus::restartWithPreload (char** argv, const char* who)
 VirtualBus::VirtualBus() : m_impl (std::make_unique<Impl>())
 {
     m_impl->testbed = umockdev_testbed_new(); // also sets UMOCKDEV_DIR for children
+    // The faked kernel keeps no udev database: every node it lists reads as
+    // one that udev has not set up yet, which a host waits for where udevd
+    // runs. Its nodes are set up when announced (UmockdevQuirks.h), so the
+    // hosts here and the commands they start are told not to wait.
+    setenv ("QDX_UDEV_SETS_UP_NODES", "0", 1);
     gchar* root = umockdev_testbed_get_root_dir (m_impl->testbed);
     m_impl->root = root;
     g_free (root);

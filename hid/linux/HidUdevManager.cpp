@@ -122,15 +122,19 @@ std::atomic<int> gUdevSetsUpNodes { -1 }; // -1: as the system says
 // udevd runs here (its control socket exists, as libudev itself checks):
 // it applies its rules to each new node, the access rule among them, before
 // it marks the node initialised and announces it. Without udevd (a chroot, a
-// container) no node is ever initialised, nor needs to be waited for; nor
-// under umockdev, which fakes no udev database, so that every node it lists
-// reads as uninitialised.
+// container) no node is ever initialised, nor needs to be waited for.
+// QDX_UDEV_SETS_UP_NODES=0 (or 1) overrides the socket's word where it
+// tells wrong: a /dev whose nodes this udevd never sees (the simulator's
+// faked kernel sets it), a container that shares the host's /run.
 bool udevSetsUpNodes()
 {
     const int assumed = gUdevSetsUpNodes.load();
     if (assumed >= 0)
         return assumed != 0;
-    return std::getenv ("UMOCKDEV_DIR") == nullptr && ::access ("/run/udev/control", F_OK) == 0;
+    const char* setting = std::getenv ("QDX_UDEV_SETS_UP_NODES");
+    if (setting != nullptr && (std::strcmp (setting, "0") == 0 || std::strcmp (setting, "1") == 0))
+        return setting[0] == '1';
+    return ::access ("/run/udev/control", F_OK) == 0;
 }
 
 // A node listed before udev has set it up may still be root-only while its
