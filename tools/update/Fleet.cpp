@@ -175,7 +175,7 @@ bool Fleet::confirmAll()
         return stopAll(), false;
     for (const auto& m : m_members)
         if (m->found)
-            m->worker->order (yes ? "y" : "n");
+            m->worker->order (yes ? workerorder::kYes : workerorder::kNo);
     return yes;
 }
 
@@ -317,5 +317,5 @@ void Fleet::stopAll()
     m_interrupted = true;
     for (const auto& m : m_members)
         if (! m->worker->ended())
-            m->worker->order ("stop");
+            m->worker->order (workerorder::kStop);
 }

@@ -4,6 +4,7 @@
 #include "Question.h"
 #include "Terminal.h"
 #include "TraceRun.h"
+#include "Worker.h"
 
 #include "engine/MessagePump.h"
 #include "hid/HidLocation.h"
@@ -65,7 +66,7 @@ void Session::takeOrders()
     m_orders.reset();
     if (! order.empty())
         m_orders = std::make_unique<TypedLine>();
-    if (order == "stop")
+    if (order == workerorder::kStop)
         stopNow();
     else if (order.empty())
         interrupt (Interrupt::Hangup);
@@ -311,7 +312,7 @@ bool Session::ask()
     m_phase = Phase::Asking;
     const auto giveUp = [this] { return m_interrupted || m_host->status() != UPD_READY; };
     if (m_options.worker)
-        return pump ([&] { return ! m_answer.empty() || giveUp(); }, 24 * 3600 * 1000), m_answer == "y";
+        return pump ([&] { return ! m_answer.empty() || giveUp(); }, 24 * 3600 * 1000), m_answer == workerorder::kYes;
     std::FILE* to = m_report.style() == Report::Style::Json ? stderr : stdout;
     return askYes ("Update? [y/N] ", to, giveUp);
 }

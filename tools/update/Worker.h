@@ -16,11 +16,20 @@
 //
 // The worker writes its JSON lines (found, progress, result) to its standard
 // output, which arrive here line by line on the message thread, and reads its
-// orders from its standard input: "y" or "n" to the question, "stop" to stop
-// at once. Its standard error is this program's. It runs in a process group
+// orders (workerorder below) from its standard input: yes or no to the
+// question, stop at once. Its standard error is this program's. It runs in a process group
 // of its own: the terminal's Ctrl-C reaches only this program, which decides
 // for all. Each platform starts and watches it its own way (linux/Worker.cpp,
 // windows/Worker.cpp). Message thread only.
+// The orders, one a line, as the fleet writes them and the worker's Session
+// reads them; each platform's Worker.cpp ends a worker slow to obey kStop.
+namespace workerorder
+{
+constexpr char kYes[] = "y";
+constexpr char kNo[] = "n";
+constexpr char kStop[] = "stop";
+} // namespace workerorder
+
 class Worker
 {
 public:
@@ -48,7 +57,7 @@ public:
     bool started() const;
     void order (const std::string& line); // one line to its standard input
     // True once the process has exited and its output has all been handed on;
-    // a worker past its time after "stop" is ended here.
+    // a worker past its time after kStop is ended here.
     bool ended();
     int exitStatus() const; // valid once ended
 

@@ -193,7 +193,7 @@ Worker::~Worker()
     auto& p = *m_platform;
     if (! p.exited && p.pid > 0)
     {
-        order ("stop");
+        order (workerorder::kStop);
         const int left = (int) std::chrono::duration_cast<std::chrono::milliseconds> (p.stopDeadline - Clock::now()).count();
         if (! exitsWithin (p.pid, std::max (0, left)))
             p.endGroup();
@@ -214,7 +214,7 @@ bool Worker::started() const { return m_platform->pid > 0; }
 void Worker::order (const std::string& line)
 {
     auto& p = *m_platform;
-    if (line == "stop" && ! p.stopOrdered)
+    if (line == workerorder::kStop && ! p.stopOrdered)
         p.stopOrdered = true, p.stopDeadline = Clock::now() + std::chrono::milliseconds (Worker::stopWaitMs());
     const std::string text = line + "\n";
     if (p.toChild >= 0)

@@ -204,7 +204,7 @@ Worker::~Worker()
     auto& p = *m_platform;
     if (p.process.hProcess != nullptr && ! p.exited)
     {
-        order ("stop");
+        order (workerorder::kStop);
         const ULONGLONG now = GetTickCount64();
         const DWORD left = p.stopDeadline > now ? DWORD (p.stopDeadline - now) : 0;
         if (WaitForSingleObject (p.process.hProcess, left) != WAIT_OBJECT_0)
@@ -227,7 +227,7 @@ bool Worker::started() const { return m_platform->process.hProcess != nullptr; }
 void Worker::order (const std::string& line)
 {
     auto& p = *m_platform;
-    if (line == "stop" && ! p.stopOrdered)
+    if (line == workerorder::kStop && ! p.stopOrdered)
         p.stopOrdered = true, p.stopDeadline = GetTickCount64() + ULONGLONG (stopWaitMs());
     const std::string text = line + "\n";
     DWORD written = 0;
