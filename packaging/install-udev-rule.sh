@@ -66,9 +66,24 @@ as_root_or_sudo() {
     fi
     if command -v pkexec >/dev/null 2>&1; then
         say "root rights are needed to change udev's rules: asking through pkexec"
-        exec pkexec env UDEV_RULES_DIR="$RULES_DIR" sh "$SELF" "$@"
+        status=0
+        pkexec env UDEV_RULES_DIR="$RULES_DIR" sh "$SELF" "$@" || status=$?
+        # pkexec's own failures: 126, the dialog was dismissed; 127, no
+        # password was accepted or there is no agent to ask with. Any other
+        # status is the root run's, which has said why.
+        case "$status" in
+            0) exit 0 ;;
+            126|127) root_by_hand "pkexec gave no root rights (a Steam Deck's user has no password until 'passwd' sets one)" "$@" ;;
+            *) exit "$status" ;;
+        esac
     fi
-    die "root rights are needed, and neither sudo nor pkexec can ask for them here. Run it in a terminal as root: su -c 'sh $SELF $*' (or set a password with passwd, then: sudo sh $SELF $*)"
+    root_by_hand "root rights are needed, and neither sudo nor pkexec can ask for them here" "$@"
+}
+
+# What to do by hand when no way to root rights worked: REASON ARGS...
+root_by_hand() {
+    reason="$1"; shift
+    die "$reason. Run it in a terminal as root: su -c 'sh $SELF $*' (or set a password with passwd, then: sudo sh $SELF $*)"
 }
 
 # udevadm verify (systemd 253 and later) checks the rule as udev reads it.

@@ -98,11 +98,24 @@ juce::String InstanceChannel::userFolder()
 {
     const auto runtimeDir = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
 
-    if (runtimeDir.isNotEmpty() && juce::File::isAbsolutePath (runtimeDir)
-        && juce::File (runtimeDir).isDirectory())
+    if (runtimeDir.isNotEmpty() && juce::File::isAbsolutePath (runtimeDir) && isPrivateFolderOfOurs (runtimeDir, false))
         return runtimeDir;
 
     return privateFolderInTmp();
+}
+
+// What the base-directory rules ask of the runtime directory, and what this
+// code asks of its own folder in /tmp: a folder of this user's that nobody
+// else may enter. The variable is inherited: after "su" without "-l" it still
+// names the first user's folder, which this user cannot use (or, worse, one
+// another user could read). A link is followed only where asked: the runtime
+// directory may be reached through one, the folder in /tmp may not.
+bool InstanceChannel::isPrivateFolderOfOurs (const juce::String& path, bool refuseLink)
+{
+    struct stat info {};
+    const int found = refuseLink ? ::lstat (path.toRawUTF8(), &info) : ::stat (path.toRawUTF8(), &info);
+    return found == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 // Without a runtime directory (su, some sessions started by hand), a folder
@@ -115,10 +128,7 @@ juce::String InstanceChannel::privateFolderInTmp()
     if (::mkdir (path.toRawUTF8(), S_IRWXU) != 0 && errno != EEXIST)
         return {};
 
-    struct stat info {};
-    const bool ours = ::lstat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
-                   && info.st_uid == ::getuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-    return ours ? path : juce::String();
+    return isPrivateFolderOfOurs (path, true) ? path : juce::String();
 }
 
 bool InstanceChannel::notifyRunning (const juce::String& name)

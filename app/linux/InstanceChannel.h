@@ -37,12 +37,14 @@ public:
     static juce::String socketPath (const juce::String& name = defaultName);
 
     // The user's own folder for the channel and the instance lock: the
-    // runtime directory, else /tmp/qdxvemo4-UID, made private, when it is
-    // this user's and nobody else's. "" when neither is to be had.
+    // runtime directory when it is this user's and nobody else's, else
+    // /tmp/qdxvemo4-UID, made private, on the same terms. "" when neither is
+    // to be had.
     static juce::String userFolder();
 
 private:
     static juce::String privateFolderInTmp();
+    static bool isPrivateFolderOfOurs (const juce::String& path, bool refuseLink);
     void onListenerReady();
     void onClientReady (int fd);
     void closeClient (int fd);

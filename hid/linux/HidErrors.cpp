@@ -107,6 +107,14 @@ std::string installerBesideThisProgram()
     installer = installer.substr (0, installer.rfind ('/') + 1) + "install-udev-rule.sh";
     return ::access (installer.c_str(), F_OK) == 0 ? installer : std::string();
 }
+
+// The installer's group form, as a command to type where the installer is
+// known (the package's /usr/lib/qdxvemo4, the bundle's folder).
+std::string groupCommand (const std::string& installer)
+{
+    return installer.empty() ? "install-udev-rule.sh --group GROUP, in the updater's folder"
+                             : "sudo " + installer + " --group GROUP";
+}
 } // namespace
 
 std::string hidNoAccessHint (const std::vector<std::string>& ruleFolders, const std::string& installer)
@@ -117,7 +125,7 @@ std::string hidNoAccessHint (const std::vector<std::string>& ruleFolders, const 
         if (::access (rule.c_str(), F_OK) == 0)
             return "The udev rule " + rule + " gives it to the user at the desktop once applied: unplug the "
                    "controller and plug it in again (another session, such as SSH, needs a group's access: "
-                   "install-udev-rule.sh --group).";
+                   + groupCommand (installer) + ").";
     }
     return "No udev rule gives access to it: "
            + (installer.empty() ? std::string ("install-udev-rule.sh, in the updater's folder,") : "sudo " + installer)
@@ -137,13 +145,19 @@ const char* hidAccessHint (HidResult refusal)
 }
 
 // The rule's uaccess serves the user at the desktop only: over SSH, or as a
-// service account, the group form of the rule is what gives access.
+// service account, the group form of the rule is what gives access. udev 258
+// and later take only a system group in GROUP=.
+std::string hidGroupAccessHint (const std::string& installer)
+{
+    return "the udev rule gives the controller to the user at the desktop; for other accounts make a system "
+           "group (sudo groupadd --system GROUP), put the account in it and give the group access: "
+           + groupCommand (installer);
+}
+
 const char* hidAccountAccessHint (HidResult refusal)
 {
     if (refusal != kHidErrorNoAccess)
         return "";
-    // udev 258 and later take only a system group in GROUP=.
-    return "the udev rule gives the controller to the user at the desktop; for other accounts make a system "
-           "group (sudo groupadd --system GROUP), put the account in it and give the group access: "
-           "install-udev-rule.sh --group GROUP, in the updater's folder";
+    static const std::string hint = hidGroupAccessHint (installerBesideThisProgram());
+    return hint.c_str();
 }

@@ -59,6 +59,11 @@ HidResult hidResultFromErrno (int err);
 // installer (its path, or "" when it is not beside the program) makes one.
 std::string hidNoAccessHint (const std::vector<std::string>& ruleFolders, const std::string& installer);
 
+// What gives an account that is not the user at the desktop (SSH, a service)
+// the controller: a system group, given access by the installer's --group
+// (its path, or "" when it is not beside the program).
+std::string hidGroupAccessHint (const std::string& installer);
+
 // Tells, on standard error and in words, why a report could not be written
 // to the node (the errno of the last try); nothing for a gone device, whose
 // removal says it. The one place a write's failure is told.

@@ -176,3 +176,41 @@ TEST (InstanceProcesses, FolderInTmpNotTheUsersOwnIsNotUsed)
         folder.deleteRecursively();
     }
 }
+
+// XDG_RUNTIME_DIR is inherited (after "su" without "-l" it still names the
+// first user's folder): a runtime directory that is not a private folder of
+// the user's is passed over for the user's folder in /tmp, where the start
+// listens and holds the lock, so that a second start hands over to it.
+TEST (InstanceProcesses, RuntimeDirectoryNotTheUsersOwnIsNotUsed)
+{
+    constexpr int uid = 65534;
+    const TempDir runtime;
+    const struct
+    {
+        const char* what;
+        juce::File folder;
+        int mode;
+    } cases[] = {
+        { "another user's", privateFolderOf (65533, runtime.file ("other")), 0700 },
+        { "open to others", privateFolderOf (uid, runtime.file ("open")), 0755 },
+    };
+    for (const auto& c : cases)
+    {
+        ::chmod (c.folder.getFullPathName().toRawUTF8(), (mode_t) c.mode);
+        const auto name = uniqueName();
+        const auto runtimeDir = c.folder.getFullPathName();
+        juce::ChildProcess first;
+        ASSERT_TRUE (first.start (asUser (uid, runtimeDir, name, 1)));
+        ASSERT_TRUE (readUntil (first, "listening\n").contains ("listening")) << c.what;
+
+        const juce::String inTmp ("/tmp/qdxvemo4-" + juce::String (uid) + "/" + name);
+        EXPECT_TRUE (juce::File (inTmp + ".sock").exists()) << c.what;
+        EXPECT_TRUE (juce::File (inTmp + ".lock").exists()) << c.what;
+        EXPECT_FALSE (c.folder.getChildFile (name + ".lock").exists()) << c.what;
+
+        const auto second = runProbe (asUser (uid, runtimeDir, name, 0));
+        EXPECT_EQ (second.output, "handed over\n") << c.what << ": the lock is held";
+        ASSERT_TRUE (first.waitForProcessToFinish (10000));
+        EXPECT_EQ (first.getExitCode(), 0u) << c.what;
+    }
+}

@@ -3,10 +3,13 @@
 // the wire, which the faked kernel never gives, replace the write itself.
 #include "HidTestBench.h"
 
+#include "hid/HidTrace.h"
 #include "hid/linux/HidRecords.h"
+#include "support/TempDir.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
@@ -56,6 +59,25 @@ std::vector<std::string> toldLines (const std::string& err)
     return out;
 }
 
+// The notes of the failure report the run would leave, written into a state
+// folder of the test's.
+std::vector<std::string> reportedNotes (const TempDir& state)
+{
+    ::setenv ("XDG_STATE_HOME", state.dir().getFullPathName().toRawUTF8(), 1);
+    const auto written = hidtrace::writeFailureReport();
+    ::unsetenv ("XDG_STATE_HOME");
+    trace::Trace t;
+    trace::Problem problem;
+    EXPECT_TRUE (trace::readFile (written.path, t, problem)) << written.error << problem.text();
+    std::vector<std::string> notes;
+    for (const auto& e : t.events)
+        if (e.kind == trace::EventKind::Note)
+            notes.push_back (e.text);
+    return notes;
+}
+
+// Recording for failure reports, as the programs always do, over the link
+// made in the test; stopped once the link is gone.
 class HidWriteTest : public HidLinkTest, public ::testing::WithParamInterface<WriteCase>
 {
 protected:
@@ -64,13 +86,21 @@ protected:
         gAnswers = GetParam().answers;
         gTries = 0;
         hidReplaceNodeWrite (kernelAnswers);
+        std::string error;
+        ASSERT_TRUE (hidtrace::start ({ "write-test", "9.9.9", "", "" }, error)) << error;
     }
-    void TearDown() override { hidReplaceNodeWrite (nullptr); }
+    void TearDown() override
+    {
+        ctrl.finalize();
+        hidtrace::stop();
+        hidReplaceNodeWrite (nullptr);
+    }
 };
 } // namespace
 
 // A timed-out transfer is tried once more; what still fails is told once, in
-// words, with the node, and the send fails.
+// words, with the node, on standard error and in the failure report, and the
+// send fails.
 TEST_P (HidWriteTest, FailedTransferIsRetriedOnceOrToldOnce)
 {
     const WriteCase& c = GetParam();
@@ -86,14 +116,20 @@ TEST_P (HidWriteTest, FailedTransferIsRetriedOnceOrToldOnce)
     {
         EXPECT_TRUE (bus.waitForRequests (id, 1, 5000));
     }
+    const TempDir state;
+    const auto notes = reportedNotes (state);
     if (*c.told == '\0')
     {
         EXPECT_TRUE (told.empty()) << told.front();
+        EXPECT_TRUE (notes.empty()) << notes.front();
         return;
     }
     ASSERT_EQ (told.size(), 1u);
     const std::string node = bus.nodePath (id);
     EXPECT_EQ (told[0].rfind ("HidUtil: writing to the controller's node " + node + " " + c.told, 0), 0u) << told[0];
+    // The failure report keeps the same line beside the exchange it cut short.
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0], told[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P (Kernel, HidWriteTest, ::testing::ValuesIn (kCases),

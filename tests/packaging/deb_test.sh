@@ -160,7 +160,7 @@ check "the desktop entry starts /usr/lib/qdxvemo4/QDXVemo4UpdateProgram" \
     grep -qxF 'Exec="/usr/lib/qdxvemo4/QDXVemo4UpdateProgram"' "$DESKTOP"
 check "the metainfo passes appstreamcli validate --no-net" \
     appstreamcli validate --no-net "$R/usr/share/metainfo/org.qdxvemo4.updater.metainfo.xml"
-for f in QDXVemo4UpdateProgram qdxvemo4-updfile qdxvemo4-sim; do
+for f in QDXVemo4UpdateProgram qdxvemo4-update qdxvemo4-updfile qdxvemo4-sim; do
     check "man page of $f formats without a warning" \
         sh -c "test -z \"\$(man --warnings -l '$R/usr/share/man/man1/$f.1.gz' 2>&1 >/dev/null)\""
 done

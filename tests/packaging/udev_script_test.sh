@@ -33,7 +33,13 @@ printf '#!/bin/sh\necho "sudo $*" >>"%s"\n[ "$1" = -n ] && shift\nexec env PATH=
 printf '#!/bin/sh\necho "sudo $*" >>"%s"\nexit 1\n' "$LOG" >"$WORK/nosudo/sudo"
 printf '#!/bin/sh\necho "pkexec $*" >>"%s"\nexec env PATH="$ROOT_PATH" "$@"\n' "$LOG" >"$WORK/nosudo/pkexec"
 cp "$WORK/user/id" "$WORK/nosudo/"; cp "$WORK/user/id" "$WORK/nosudo/sudo" "$WORK/nothing/"
-chmod +x "$WORK"/user/* "$WORK"/nosudo/* "$WORK"/nothing/*
+# pkexec refusing, as that user: 126, its dialog dismissed; 127, no password
+# accepted (or no agent to ask with).
+for code in 126 127; do
+    mkdir -p "$WORK/pkexec-$code"; cp "$WORK/nothing/id" "$WORK/nothing/sudo" "$WORK/pkexec-$code/"
+    printf '#!/bin/sh\necho "pkexec $*" >>"%s"\nexit %s\n' "$LOG" "$code" >"$WORK/pkexec-$code/pkexec"
+done
+chmod +x "$WORK"/user/* "$WORK"/nosudo/* "$WORK"/nothing/* "$WORK"/pkexec-*/*
 
 # run CASE_DIR UDEVADM_EXIT WHO ARGS...: runs the script (WHO: root, or a
 # folder of stand-ins above), output in CASE_DIR/out. No terminal to ask on.
@@ -69,6 +75,8 @@ root-verify|0|root||0|yes|udevadm verify|is well-formed
 user|0|user||0|yes|sudo -n UDEV_RULES_DIR=|copied
 sudo-cannot-ask|0|nosudo||0|yes|pkexec env UDEV_RULES_DIR=|asking through pkexec
 no-way-to-root|0|nothing||1|no||neither sudo nor pkexec can ask for them here. Run it in a terminal as root: su -c
+pkexec-dismissed|0|pkexec-126||1|no|pkexec env UDEV_RULES_DIR=|pkexec gave no root rights (a Steam Deck's user has no password until 'passwd' sets one). Run it in a terminal as root: su -c
+pkexec-not-authorised|0|pkexec-127||1|no|pkexec env UDEV_RULES_DIR=|pkexec gave no root rights (a Steam Deck's user has no password until 'passwd' sets one). Run it in a terminal as root: su -c
 udev-down|1|root||0|yes|udevadm control --reload-rules|udev did not take the reload
 bad-option|0|root|--frobnicate|1|no||unknown option
 CASES
