@@ -32,7 +32,7 @@ TOP=$(find . -maxdepth 1 -type f ! -name '.*' ! -name '*.md' | sed 's|^\./||')
 # holds: Win32 as Wine answers it, glibc, systemd, ccache, NSIS, KWin. (A
 # macOS port's IOKit names are let through by rule below.)
 EXTERNAL='AccessibleObjectFromWindow OBJID_CLIENT UiaNavigate UiaNodeFromHandle CM_Register_Notification
-          _dl_find_object TimeoutStopSec CCACHE_DISABLE NSIS_MAX_STRLEN kwin_x11'
+          _dl_find_object pam_systemd TimeoutStopSec CCACHE_DISABLE NSIS_MAX_STRLEN kwin_x11'
 TAB=$(printf '\t')
 # Each finding, one a line (the checks run in pipelines' subshells).
 miss() { echo "$doc: $*" | tee -a "$WORK/missing"; }
@@ -136,8 +136,10 @@ for doc in $DOCS; do
     cut -f2 "$WORK/words" | sed -E 's/:[0-9]+(-[0-9]+)?$//' \
         | grep -E '^(Makefile|LICENSE|[A-Za-z0-9_.-]+\.(cpp|h|cmake|sh|md|nsi|nsh|in|py|rules)|CMakeLists\.txt)$' \
         | sort -u | while read -r name; do
-        # (or one the build makes, named by the tree: the installer's files.nsh)
-        grep -qxF -- "$name" "$WORK/tree-files" || grep -rqwF -- "$name" $PRODUCT cmake packaging || miss "no such file in the tree: $name"
+        # (or one the build makes, named by the tree: the installer's files.nsh;
+        # or one of JUCE's own, named where its behaviour is told)
+        grep -qxF -- "$name" "$WORK/tree-files" || grep -rqwF -- "$name" $PRODUCT cmake packaging \
+            || [ -n "$(find "$JUCE" -name "$name" -print -quit)" ] || miss "no such file in the tree: $name"
     done
 
     # Links: the target beside the document, and its heading.
