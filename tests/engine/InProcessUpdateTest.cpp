@@ -219,6 +219,8 @@ struct TransferCase
     int status;          // where the update ended; 0 for a quit
 };
 
+void PrintTo (const TransferCase& c, std::ostream* os) { *os << c.name; }
+
 const TransferCase kTransferCases[] = {
     { "Completed", "", false, UPD_COMPLETE },
     { "FailedByAPlannedFault", "checksum#1:refuse=2", false, ERR_REFUSED_2 },
