@@ -42,17 +42,17 @@ std::shared_ptr<HidDevice> knownOrNew (HidManager& manager, const std::wstring& 
 }
 
 // An arrival at a path already known is a new plug-in whose departure was
-// not heard (Windows keeps the path of a controller swapped in at the same
-// port, and Wine names devices by serial number): the earlier one left. One
-// that a link holds open is left to the link, whose handle fails if it went.
+// not heard (HidPlugInNumbers): the earlier one left. One that a link holds
+// open is left to the link, whose handle fails if it went.
 void forgetEarlierPlugIn (HidManager& manager, const std::string& key)
 {
     const auto found = manager.devices.find (key);
-    if (found == manager.devices.end() || found->second->handle.load() != INVALID_HANDLE_VALUE)
+    const bool heldOpen = found != manager.devices.end() && found->second->handle.load() != INVALID_HANDLE_VALUE;
+    hidPlugInNumbers().arrived (key, heldOpen);
+    if (found == manager.devices.end() || heldOpen)
         return;
     auto earlier = found->second;
     manager.devices.erase (found);
-    hidForgetPlugIn (key);
     hidDeliverRemoval (*earlier);
 }
 
@@ -76,7 +76,7 @@ void onArrived (HidManager& manager, const std::wstring& path)
 void onRemoved (HidManager& manager, const std::wstring& path)
 {
     const std::string key = hidPathKey (path);
-    hidForgetPlugIn (key);
+    hidPlugInNumbers().removed (key);
     const auto found = manager.devices.find (key);
     if (found == manager.devices.end())
         return;

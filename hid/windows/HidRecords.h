@@ -12,6 +12,7 @@
 // message thread in order; writes are overlapped with a time-out.
 
 #include "hid/HidDeviceRecord.h"
+#include "hid/windows/HidPlugInNumbers.h"
 
 #include <windows.h>
 
@@ -89,8 +90,9 @@ std::shared_ptr<HidDevice> hidMakeDeviceRecord (const std::wstring& interfacePat
 // no longer listed lose their plug-in number (HidProperty::DeviceNumber).
 std::vector<std::pair<std::wstring, DWORD>> hidListInterfaces();
 
-// A removed interface: the next one at its path is a new plug-in.
-void hidForgetPlugIn (const std::string& key);
+// The plug-in numbers of the interfaces (HidProperty::DeviceNumber),
+// told of each listing, arrival and removal.
+HidPlugInNumbers& hidPlugInNumbers();
 
 // Delivers the device's removal notification if it has not run yet.
 void hidDeliverRemoval (HidDevice& device);

@@ -99,25 +99,15 @@ std::vector<std::string> hostControllers()
 }
 } // namespace
 
-namespace
+// Message thread only.
+HidPlugInNumbers& hidPlugInNumbers()
 {
-// Windows keeps no plug-in number like USB's device address that the link
-// could read, so each interface path gets one when it is first seen and
-// keeps it while it stays listed. Message thread only.
-std::map<std::string, std::int32_t>& plugInNumbers()
-{
-    static std::map<std::string, std::int32_t> numbers;
+    static HidPlugInNumbers numbers;
     return numbers;
 }
 
-std::int32_t plugInNumberOf (const std::string& key)
+namespace
 {
-    static std::int32_t next = 0;
-    auto& numbers = plugInNumbers();
-    const auto found = numbers.find (key);
-    return found != numbers.end() ? found->second : (numbers[key] = ++next);
-}
-
 // The place on the USB tree, from the interface's node or its nearest parent
 // that has one (the HID node hangs below the USB interface and device).
 std::string usbLocation (DEVINST node)
@@ -196,13 +186,10 @@ std::vector<std::pair<std::wstring, DWORD>> hidListInterfaces()
     GUID hid {};
     HidD_GetHidGuid (&hid);
     auto found = interfacesOf (hid);
-    std::map<std::string, std::int32_t> stillListed;
+    std::vector<std::string> keys;
     for (const auto& entry : found)
-    {
-        const std::string key = hidPathKey (entry.first);
-        stillListed[key] = plugInNumberOf (key);
-    }
-    plugInNumbers() = std::move (stillListed);
+        keys.push_back (hidPathKey (entry.first));
+    hidPlugInNumbers().listed (keys);
     return found;
 }
 
@@ -227,11 +214,6 @@ std::shared_ptr<HidDevice> hidMakeDeviceRecord (const std::wstring& interfacePat
     CloseHandle (handle);
     if (! record->location.empty())
         record->setProperty (HidProperty::LocationID, packedLocation (record->location));
-    record->setProperty (HidProperty::DeviceNumber, plugInNumberOf (record->key));
+    record->setProperty (HidProperty::DeviceNumber, hidPlugInNumbers().numberOf (record->key));
     return record;
-}
-
-void hidForgetPlugIn (const std::string& key)
-{
-    plugInNumbers().erase (key);
 }

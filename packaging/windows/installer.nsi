@@ -232,13 +232,20 @@ FunctionEnd
 ; an install into another folder would leave the older copy behind. _?=
 ; runs the uninstaller where it lies and waits for it (without, it copies
 ; itself away and returns at once), and leaves it and its folder to us. It
-; refuses, as this one does, while a program of that copy runs: then setup
-; stops too, exit status 2, nothing changed.
+; refuses, as this one does, while a program of that copy runs; its exit
+; status does not tell that from its other failures, so setup asks first,
+; in that copy's folder, as it does in its own: the user closes the program
+; and retries, or setup stops, exit status 2, nothing changed.
 Function RemoveInstalledVersion
   ReadRegStr $R0 HKLM "${QDX_UNINST_KEY}" "InstallLocation"
-  ReadRegStr $R3 HKLM "${QDX_UNINST_KEY}" "MadeFolder"
   StrCmp $R0 "" done
   IfFileExists "$R0\${QDX_UNINSTALLER}" 0 done
+  Push $INSTDIR
+  StrCpy $INSTDIR $R0
+  Call RefuseWhileRunning
+  StrCpy $R0 $INSTDIR
+  Pop $INSTDIR
+  ReadRegStr $R3 HKLM "${QDX_UNINST_KEY}" "MadeFolder"
   ClearErrors
   ExecWait '"$R0\${QDX_UNINSTALLER}" /S _?=$R0' $R1
   IfErrors failed

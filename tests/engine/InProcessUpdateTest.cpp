@@ -208,6 +208,60 @@ TEST_P (UpdateCaseTest, EndsAsTheControllerLeadsIt)
 INSTANTIATE_TEST_SUITE_P (InProcess, UpdateCaseTest, ::testing::ValuesIn (kCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// The window keeps the machine awake and blocks shutdown while it is told
+// of a transfer under way: told so once at the start, and once that it
+// ended, however it ends, so that no hold stays and none is taken twice.
+struct TransferCase
+{
+    const char* name;
+    const char* fault;   // "" for none
+    bool quitMidTransfer;
+    int status;          // where the update ended; 0 for a quit
+};
+
+void PrintTo (const TransferCase& c, std::ostream* os) { *os << c.name; }
+
+const TransferCase kTransferCases[] = {
+    { "Completed", "", false, UPD_COMPLETE },
+    { "FailedByAPlannedFault", "checksum#1:refuse=2", false, ERR_REFUSED_2 },
+    { "QuitMidTransfer", "", true, 0 },
+};
+
+class TransferToldTest : public InProcessUpdateTest, public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P (TransferToldTest, ToldOnceAtTheStartAndOnceAtTheEnd)
+{
+    const TransferCase& c = GetParam();
+    plug (kValidFileDate); // the main firmware skipped: a shorter transfer
+    sim::Fault fault;
+    if (*c.fault != '\0')
+    {
+        ASSERT_TRUE (parsedFault (c.fault, fault));
+        device.faults().add (fault);
+    }
+    open();
+    std::vector<bool> told;
+    mc->onTransferChange = [&told] (bool underWay) { told.push_back (underWay); };
+    startAndConfirm();
+    EXPECT_EQ (told, std::vector<bool> { true }) << "told at the start";
+    if (c.quitMidTransfer)
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return requestsOf (sim::RequestKind::Data) >= 20; }, 30000));
+        mc->QuitSequence();
+        EXPECT_EQ (told, (std::vector<bool> { true, false })) << "told by the quit itself";
+    }
+    ASSERT_TRUE (pumpUntil ([this] { return threadEnded(); }, 60000)) << "status " << std::hex << status();
+    pumpUntil ([] { return false; }, 200); // the screens that follow the end
+    if (c.status != 0)
+    {
+        EXPECT_EQ (status(), c.status) << std::hex << "0x" << status();
+    }
+    EXPECT_EQ (told, (std::vector<bool> { true, false }));
+}
+
+INSTANTIATE_TEST_SUITE_P (InProcess, TransferToldTest, ::testing::ValuesIn (kTransferCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 // Each plug-in is a new device at the same place, as the system backends
 // report one: the link tells a controller that came back from the one before.
 TEST_F (InProcessUpdateTest, PlugInAgainIsANewDeviceAtTheSamePlace)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -21,6 +22,10 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -1028,6 +1033,29 @@ TEST_F (UpdateToolTest, WorkerSignalledDuringItsTransferLeavesTheStopToTheComman
     EXPECT_EQ (outcomes (events (jsonLines (p.out()), "result")), (Outcomes { { "1-2", "verified" } }));
     EXPECT_NE (p.err().find ("1-2: a signal during the transfer does not stop it"), std::string::npos) << p.err();
     EXPECT_EQ (counters (id).restarts, 1);
+}
+
+// The fleet killed outright (as a closed session may end it) during the
+// first block: its worker, whose input and output end with it, carries the
+// transfer on to the restart and the verification, and leaves the controller
+// holding the file rather than half-written.
+TEST_F (UpdateToolTest, WorkerOutlivesItsFleet)
+{
+    const int id = plug ("2");
+    ToolProcess p (toolWithFile ({ "--all", "--yes", "--json" }));
+    ASSERT_TRUE (p.waitForOutput ("\"location\": \"1-2\", \"image\": 0, \"block\": 1", kRunMs)) << p.out();
+    const auto workers = workersOf (p.pid());
+    ASSERT_EQ (workers.size(), 1u);
+    const int worker = (int) ::syscall (SYS_pidfd_open, workers[0], 0); // while it surely runs
+    ASSERT_GE (worker, 0) << std::strerror (errno);
+    p.signal (SIGKILL);
+    p.wait (kRunMs);
+    pollfd ended { worker, POLLIN, 0 };
+    EXPECT_EQ (::poll (&ended, 1, kRunMs), 1) << "the worker still runs";
+    ::close (worker);
+    EXPECT_EQ (counters (id).restarts, 1);
+    EXPECT_TRUE (flashHoldsFile (id, 0, 0x110000));
+    EXPECT_TRUE (flashHoldsFile (id, 0x1D0000, 0x1E0000));
 }
 
 // On a terminal: every controller's versions and the file's once, one

@@ -9,8 +9,10 @@ enum class Interrupt
     Stop,      // Ctrl-C (SIGINT; on Windows Ctrl-C or Ctrl-Break)
     Terminate, // SIGTERM: asked to end, as by Ctrl-C, by another program
     Hangup,    // the terminal went away (SIGHUP; on Windows the console was
-               // closed: a program with a message window, as this one, is
-               // told of no log-off or shutdown)
+               // closed. A log-off or shutdown is no Hangup on Windows: the
+               // console handler of a program that loads user32, as this
+               // one, is not told of them; only JUCE's hidden top-level
+               // message window is asked, and answers yes)
 };
 
 // Ctrl-C and its kin as events of the message thread: the platform's handler

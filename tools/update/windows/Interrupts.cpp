@@ -49,9 +49,11 @@ bool Interrupts::Platform::handOver (Interrupt what)
 // and output. A single update under way cannot be finished in that time; it
 // is cut off when Windows ends the process (the workers of --all and --watch
 // have consoles of their own and carry on). Log-off and shutdown events
-// never come: Windows sends them only to console programs that load neither
-// user32 nor gdi32, and JUCE loads both; such a program is ended with the
-// session, without a word.
+// never reach this handler: Windows sends them only to console programs that
+// load neither user32 nor gdi32, and JUCE loads both. Windows asks JUCE's
+// hidden message window instead (a top-level window, so it gets
+// WM_QUERYENDSESSION), whose default answer lets the session end; the
+// program is then ended with it, without a word.
 BOOL WINAPI Interrupts::Platform::onControl (DWORD event)
 {
     const bool closing = event == CTRL_CLOSE_EVENT;
