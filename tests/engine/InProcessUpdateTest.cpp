@@ -433,7 +433,10 @@ TEST_F (SlowSendTest, QuitDuringASendLongerThanTheStopTimeWaitsForIt)
     ASSERT_TRUE (pumpUntil ([] { return gSlowSendBegun.load(); }, 30000));
     mc->QuitSequence();
     EXPECT_TRUE (threadEnded());
-    EXPECT_EQ (requests().size(), 41u) << "the slow send did not reach the bus, or more went out";
+    // The bus takes the slow send on a thread of its own: it is waited for.
+    EXPECT_TRUE (pumpUntil ([this] { return requests().size() >= 41u; }, 5000)) << "the slow send did not reach the bus";
+    pumpUntil ([] { return false; }, 100); // anything sent late would show now
+    EXPECT_EQ (requests().size(), 41u) << "requests went out after the stop";
     EXPECT_EQ (requestsOf (sim::RequestKind::EndOfUpdate), 0);
 }
 
