@@ -29,9 +29,10 @@ PRODUCT="app engine hid lang sim status tools ui updfile"
 TESTING="tests bench fuzz"
 TOP=$(find . -maxdepth 1 -type f ! -name '.*' ! -name '*.md' | sed 's|^\./||')
 # Other systems' names that the documents cite and neither the tree nor JUCE
-# holds: Win32 as Wine answers it, glibc, systemd, ccache, NSIS, KWin. (A
+# holds: Win32 as Wine answers it and as a real Windows is checked, glibc, systemd, ccache, NSIS, KWin. (A
 # macOS port's IOKit names are let through by rule below.)
 EXTERNAL='AccessibleObjectFromWindow OBJID_CLIENT UiaNavigate UiaNodeFromHandle CM_Register_Notification
+          CREATE_BREAKAWAY_FROM_JOB __COMPAT_LAYER RunAsInvoker
           _dl_find_object pam_systemd TimeoutStopSec CCACHE_DISABLE NSIS_MAX_STRLEN kwin_x11'
 TAB=$(printf '\t')
 # Each finding, one a line (the checks run in pipelines' subshells).
