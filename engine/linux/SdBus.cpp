@@ -35,13 +35,11 @@ bool bindAll (void* library, SdBus& bus)
 const SdBus* sdBus()
 {
     const std::lock_guard<std::mutex> lock (gMutex);
-    static std::string loadedName;
+    static std::string loadedName; // empty until the first load: gSoname never is
     static SdBus bus {};
-    static bool tried = false;
     static bool loaded = false;
-    if (! tried || loadedName != gSoname)
+    if (loadedName != gSoname)
     {
-        tried = true;
         loadedName = gSoname;
         // Never closed: a library unloaded while the process runs gains nothing.
         void* library = dlopen (gSoname.c_str(), RTLD_NOW | RTLD_LOCAL);
