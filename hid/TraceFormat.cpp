@@ -58,6 +58,17 @@ std::string locationWord (const std::string& location)
 
 std::string locationOf (const std::string& word) { return word == "-" ? std::string() : word; }
 
+// A note's text as its line holds it: no line ends inside. The reader applies
+// it too, so a carriage return in a file (an editor's CRLF, a device's own
+// text) reads as the same blank the writer would have put there.
+std::string oneLine (std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
 // The bytes up to the last one that is not zero; "-" when all are.
 std::string hexTrimmed (const std::vector<std::uint8_t>& bytes)
 {
@@ -302,15 +313,7 @@ std::string formatEvent (const Event& e)
         case EventKind::Remove:
         case EventKind::Close: line += " " + locationWord (e.location); break;
         case EventKind::Timeout: break;
-        case EventKind::Note:
-        {
-            std::string text = e.text;
-            for (char& c : text)
-                if (c == '\n' || c == '\r')
-                    c = ' ';
-            line += " " + text;
-            break;
-        }
+        case EventKind::Note: line += " " + oneLine (e.text); break;
         case EventKind::Outcome:
         {
             char status[16];
@@ -334,7 +337,7 @@ bool parseEvent (const std::string& line, Event& e, std::string& why)
     if (! kindNamed (w[1], e.kind))
         return why = "unknown event " + w[1], false;
     if (e.kind == EventKind::Note)
-        e.text = textAfterTwoWords (line);
+        e.text = oneLine (textAfterTwoWords (line));
     return parseFields (w, e, why);
 }
 

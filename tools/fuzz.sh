@@ -93,7 +93,7 @@ run_target() {
     echo "   corpus: $(ls "$BUILD/corpus/$name" | wc -l) inputs; findings: $(ls "$findings" | wc -l)"
     if [ $status -ne 0 ]; then
         echo "   FINDING (exit status $status):"
-        grep -E 'ERROR|runtime error|fuzz:|Test unit written' "$log" | head -10 | sed 's/^/   /'
+        grep -E 'ERROR|runtime error|fuzz_[a-z]*:|Test unit written' "$log" | head -10 | sed 's/^/   /'
     fi
     return $status
 }

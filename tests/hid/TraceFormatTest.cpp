@@ -86,6 +86,37 @@ TEST (TraceFormatTest, LinesAreShortAndPlain)
     EXPECT_EQ (trace::formatEvent (outcome), "1234 outcome 0x0E37 failed");
 }
 
+// Lines as a file may hold them, not only as the writer puts them: each
+// reads, is written again, and reads back the same. A note's carriage return
+// reads as the blank the writer would write for it.
+TEST (TraceFormatTest, ReadLinesWriteBackAsRead)
+{
+    const struct
+    {
+        const char* line;
+        const char* text; // a note's text as read
+    } cases[] = {
+        { "10 note a\rb", "a b" },
+        { "10 note \r", " " },
+        { "10 note  two  blanks ", " two  blanks " },
+        { "10\tnote tab before", "" },
+        { "10 note", "" },
+        { "10 outcome 0x0E37 -", "-" },
+        { "10 list", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        trace::Event read, again;
+        std::string why;
+        ASSERT_TRUE (trace::parseEvent (c.line, read, why)) << why;
+        EXPECT_EQ (read.text, c.text);
+        const std::string written = trace::formatEvent (read);
+        ASSERT_TRUE (trace::parseEvent (written, again, why)) << written << ": " << why;
+        expectSame (read, again);
+    }
+}
+
 struct BadTrace
 {
     const char* name;

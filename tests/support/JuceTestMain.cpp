@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace
@@ -20,6 +21,13 @@ bool displayNamed()
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+#ifdef SIGPIPE
+    // As in the programs: a write to a closed pipe or socket fails rather
+    // than ending the process. JUCE's message queue closes its socket pair
+    // one end after the other at exit, so a message posted in between would
+    // otherwise end a test with no word of where.
+    std::signal (SIGPIPE, SIG_IGN);
+#endif
     if (! displayNamed())
     {
         HeadlessRuntime juceRuntime;
