@@ -205,14 +205,16 @@ bool parseFields (const std::vector<std::string>& w, Event& e, std::string& why)
     return why = "unknown event", false;
 }
 
-// The rest of the line after the first two words, as written.
+// The rest of the line after the first two words, as written; the words end
+// at the blanks that end them for words().
 std::string textAfterTwoWords (const std::string& line)
 {
+    static const char* const blanks = " \t\n\v\f\r";
     std::size_t at = 0;
     for (int i = 0; i < 2; ++i)
     {
-        at = line.find_first_not_of (' ', at);
-        at = line.find (' ', at);
+        at = line.find_first_not_of (blanks, at);
+        at = line.find_first_of (blanks, at);
         if (at == std::string::npos)
             return {};
     }

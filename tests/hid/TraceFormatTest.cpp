@@ -99,7 +99,7 @@ TEST (TraceFormatTest, ReadLinesWriteBackAsRead)
         { "10 note a\rb", "a b" },
         { "10 note \r", " " },
         { "10 note  two  blanks ", " two  blanks " },
-        { "10\tnote tab before", "" },
+        { "10\tnote tab before", "tab before" },
         { "10 note", "" },
         { "10 outcome 0x0E37 -", "-" },
         { "10 list", "" },
