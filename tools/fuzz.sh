@@ -88,12 +88,12 @@ run_target() {
     status=0
     env $preload "$BUILD/fuzz/fuzz_$name" -max_total_time="$SECONDS_EACH" -print_final_stats=1 \
         -artifact_prefix="$findings/" "$@" "$BUILD/corpus/$name" >"$log" 2>&1 || status=$?
-    grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | sed 's/^/   /' || true
-    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" | sed 's/^/   /' || true
+    grep -aE '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | sed 's/^/   /' || true
+    grep -aE '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" | sed 's/^/   /' || true
     echo "   corpus: $(ls "$BUILD/corpus/$name" | wc -l) inputs; findings: $(ls "$findings" | wc -l)"
     if [ $status -ne 0 ]; then
         echo "   FINDING (exit status $status):"
-        grep -E 'ERROR|runtime error|fuzz_[a-z]*:|Test unit written' "$log" | head -10 | sed 's/^/   /'
+        grep -aE 'ERROR|runtime error|fuzz_[a-z]*:|Test unit written' "$log" | head -10 | sed 's/^/   /'
     fi
     return $status
 }
